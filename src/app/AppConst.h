@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+
+// Fixed names of the program and the addresses it relies on. The addresses are build constants
+// that the environment can override, so tests and deployments point them elsewhere.
+namespace AppConst {
+
+inline constexpr const char16_t *MakerFolderName = u"Dorvex";
+inline constexpr const char16_t *ProductFolderName = u"Tarvo";
+inline constexpr const char16_t *AppTitle = u"Tarvo";
+
+// "https://" + host + "/Tarvo/", or TARVO_MAKER_URL.
+QString MakerBaseURL();
+// Public IPv4 echo service (plain-text body), or TARVO_PUBLIC_IP_URL.
+QString PublicIPServiceURL();
+// ISTP host name, may carry a port; or TARVO_ISTP_HOST.
+QString ISTPHost();
+// Web translation service host, or TARVO_TRANSLATE_HOST.
+QString TranslateHost();
+
+struct TBuildVersion {
+  int Major;
+  int Minor;
+  int Release;
+};
+TBuildVersion BuildVersion();
+
+} // namespace AppConst

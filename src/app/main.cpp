@@ -1,0 +1,3 @@
+#include "app/uAppBootstrap.h"
+
+int main(int argc, char **argv) { return RunTarvo(argc, argv); }

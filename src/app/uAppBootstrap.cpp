@@ -1,0 +1,70 @@
+#include "app/uAppBootstrap.h"
+
+#include "app/SegoeFonts.h"
+#include "app/uAppParams.h"
+#include "app/uAppSettings.h"
+#include "app/uFolders.h"
+#include "browser/uTarvoRouter.h"
+#include "engine/uWebEnvironment.h"
+#include "mainwindow/uMainForm.h"
+#include "platform/uPlatform.h"
+#include "platform/uTermination.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+QStringList RawArguments(int argc, char **argv)
+{
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
+} // namespace
+
+int RunTarvo(int argc, char **argv)
+{
+  const QStringList arguments = RawArguments(argc, argv);
+
+  // 1. The bank, before anything else.
+  AppParams::SetArguments(arguments);
+  AppParams::SetBank(AppParams::ParseBank(arguments));
+  // 2.-4. Settings lists and router exist as process-wide values from here on.
+  TUserSetup &setup = UserSetup();
+  TarvoRouter();
+  // 5. Floating-point faults yield special values.
+  Platform::MaskFloatingPointExceptions();
+
+  // 6. Bootstrap: settings, taskbar identity, engine loader with the bank's folder.
+  LoadSettings(setup, SettingsFileName());
+  if (!setup.Design.GroupTaskbarButtons)
+    Platform::SetTaskbarIdentity(QStringLiteral("Dorvex.Tarvo.Bank%1").arg(AppParams::Bank()));
+  auto environment = std::make_unique<TWebEnvironment>(Folders::BankProfileFolder(AppParams::Bank()));
+  SetWebEnvironment(environment.get());
+
+  // 7. Main program.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  if (!IconFont::CheckIconFont(QFileInfo(Platform::ExecutablePath()).absolutePath()))
+    return 1;
+  const TLaunchMode mode = AppParams::DetectLaunchMode(Platform::ExecutablePath());
+  AppParams::SetLaunchMode(mode);
+  Platform::SetWindowClassName(AppParams::WindowClassName(mode));
+
+  int exitCode = 0;
+  {
+    TMainForm mainForm;
+    Platform::InstallTerminationHandler([&mainForm]() { mainForm.close(); });
+    mainForm.show();
+    exitCode = application.exec();
+  }
+  // Pages are gone with the window; the profile goes last.
+  SetWebEnvironment(nullptr);
+  environment.reset();
+  return exitCode;
+}

@@ -1,0 +1,138 @@
+#include "app/uAppParams.h"
+
+#include "app/uLogger.h"
+#include "platform/uPlatform.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <stdexcept>
+
+namespace AppParams {
+
+namespace {
+int GBank = 0;
+TLaunchMode GLaunchMode = lmTarvo;
+QStringList GArguments;
+} // namespace
+
+int ParseBank(const QStringList &AArguments)
+{
+  for (qsizetype i = 1; i < AArguments.size(); ++i) {
+    const QString &arg = AArguments.at(i);
+    if (arg.startsWith(u"BANK:", Qt::CaseInsensitive)) {
+      bool ok = false;
+      const int bank = arg.mid(5).toInt(&ok);
+      return ok ? bank : 0;
+    }
+  }
+  return 0;
+}
+
+QString ParseURLParam(const QStringList &AArguments)
+{
+  for (qsizetype i = 1; i < AArguments.size(); ++i)
+    LogFmt("Param[%d]=%s", int(i), qUtf8Printable(AArguments.at(i)));
+  for (qsizetype i = 1; i < AArguments.size(); ++i) {
+    const QString &arg = AArguments.at(i);
+    if (arg.startsWith(u"--url=", Qt::CaseInsensitive))
+      return arg.mid(6);
+    if (arg.startsWith(u"--url", Qt::CaseInsensitive) && i + 1 < AArguments.size())
+      return AArguments.at(i + 1);
+  }
+  return {};
+}
+
+QString CleanStartURL(const QString &AURL)
+{
+  QString url = AURL.trimmed();
+  auto isQuote = [](QChar c) { return c == u'"' || c == u'\''; };
+  qsizetype begin = 0;
+  qsizetype end = url.size();
+  while (begin < end && isQuote(url.at(begin)))
+    ++begin;
+  while (end > begin && isQuote(url.at(end - 1)))
+    --end;
+  url = url.mid(begin, end - begin);
+  if (!url.isEmpty() && !HasKnownScheme(url))
+    url.prepend(u"https://");
+  return url;
+}
+
+bool HasKnownScheme(const QString &AURL)
+{
+  static const char16_t *const schemes[] = {u"http://", u"https://", u"file:///",
+                                            u"tarvo://", u"edge://", u"about:"};
+  for (const char16_t *scheme : schemes)
+    if (AURL.startsWith(QStringView(scheme), Qt::CaseInsensitive))
+      return true;
+  return false;
+}
+
+TLaunchMode DetectLaunchMode(const QString &AExecutablePath)
+{
+  const QFileInfo exe(AExecutablePath);
+  const QString suffix = exe.suffix();
+  QString base = AExecutablePath;
+  if (!suffix.isEmpty())
+    base.chop(suffix.size() + 1);
+  if (QFileInfo::exists(base + u".vant"))
+    return lmVant;
+  if (QFileInfo::exists(base + u".kelm"))
+    return lmKelm;
+  return lmTarvo;
+}
+
+QString WindowClassName(TLaunchMode AMode)
+{
+  switch (AMode) {
+  case lmKelm:
+    return QStringLiteral("TfrmKelmar");
+  case lmVant:
+    return QStringLiteral("TfrmVantry");
+  default:
+    return QStringLiteral("TfrmTarvo");
+  }
+}
+
+QString LaunchModeStatusText(TLaunchMode AMode)
+{
+  switch (AMode) {
+  case lmKelm:
+    return QStringLiteral("  Spuštěno v módu Kelmar");
+  case lmVant:
+    return QStringLiteral("  Spuštěno v módu Vantry");
+  default:
+    return {};
+  }
+}
+
+QString LaunchModeName(TLaunchMode AMode)
+{
+  switch (AMode) {
+  case lmKelm:
+    return QStringLiteral("kelm");
+  case lmVant:
+    return QStringLiteral("vant");
+  default:
+    return QStringLiteral("tarvo");
+  }
+}
+
+int Bank() { return GBank; }
+void SetBank(int ABank) { GBank = ABank; }
+TLaunchMode LaunchMode() { return GLaunchMode; }
+void SetLaunchMode(TLaunchMode AMode) { GLaunchMode = AMode; }
+void SetArguments(const QStringList &AArguments) { GArguments = AArguments; }
+QString GetURLParam() { return ParseURLParam(GArguments); }
+
+void RestartApplication()
+{
+  QString error;
+  if (!Platform::StartDetachedProcess(Platform::ExecutablePath(), {}, &error))
+    throw std::runtime_error(error.toStdString());
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+} // namespace AppParams

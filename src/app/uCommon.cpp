@@ -1,0 +1,23 @@
+#include "app/uCommon.h"
+
+#include <QStringList>
+
+int CompareVersions(const QString &A, const QString &B)
+{
+  const QStringList a = A.split(u'.');
+  const QStringList b = B.split(u'.');
+  auto part = [](const QStringList &AParts, int AIndex) {
+    if (AIndex >= AParts.size())
+      return 0LL;
+    bool ok = false;
+    const qlonglong value = AParts.at(AIndex).toLongLong(&ok);
+    return ok ? value : 0LL;
+  };
+  for (int i = 0; i < 4; ++i) {
+    const qlonglong x = part(a, i);
+    const qlonglong y = part(b, i);
+    if (x != y)
+      return x < y ? -1 : 1;
+  }
+  return 0;
+}

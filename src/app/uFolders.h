@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+
+// Where every file of the program lives. With the create-folders switch on, each function
+// creates its folder (with missing parents) before returning it.
+namespace Folders {
+
+void SetCreateFolders(bool AValue);
+bool CreateFoldersEnabled();
+
+QString Combine(const QString &ABase, const QString &AName);
+
+QString RoamingDataFolder(); // settings, Bookmarks, history.json
+QString FaviconsFolder();    // favicon disk cache
+QString LocalDataFolder();   // engine profiles ("Cache/Bank<N>")
+QString SharedDataFolder();  // machine-wide: parent of the next three
+QString PluginsFolder();
+QString PluginFolder(const QString &AName);
+QString LogsFolder();
+QString TempFolder();
+
+// The engine profile folder of a bank: LocalDataFolder/Cache/Bank<N>.
+QString BankProfileFolder(int ABank);
+
+} // namespace Folders

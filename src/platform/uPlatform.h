@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The operating-system seam. Subsystems ask the system for folders, process facts, fonts and
+// process launches only through these functions, so a port replaces this folder alone.
+namespace Platform {
+
+enum class TKnownFolder { RoamingAppData, LocalAppData, ProgramData };
+
+// The base folder for a known folder; empty when none can be had (callers then work relative
+// to the current folder).
+QString KnownFolderPath(TKnownFolder AFolder);
+
+QString ExecutablePath();
+qint64 CurrentProcessId();
+
+// The machine's name as the log reports it: empty when it does not fit 15 characters, the limit
+// of the classic computer name.
+QString ComputerName();
+// One line: the operating system's name, version and build.
+QString OSDescription();
+// IPv4 addresses the machine's own host name resolves to, in the resolver's order.
+QStringList LocalIPv4Addresses();
+
+// Diagnostic output for a debugger or the terminal (stderr through a logging category).
+void DebugOutput(const QString &AText);
+
+// Floating-point faults give their default special results instead of signals.
+void MaskFloatingPointExceptions();
+
+// Window class / application identity. Must be called before the first window is created.
+void SetWindowClassName(const QString &AClassName);
+// Separate taskbar group: the window's instance name and desktop-file id.
+void SetTaskbarIdentity(const QString &AIdentity);
+
+// Fonts.
+bool FontFamilyInstalled(const QString &AFamily);
+// Adds a font file private to this process; returns the families it brought (empty on failure).
+QStringList AddPrivateFont(const QString &AFileName);
+// Modal error box without owner.
+void ShowErrorMessage(const QString &ACaption, const QString &AText);
+
+// Starts a program detached from this process; false when it could not be started.
+bool StartDetachedProcess(const QString &AProgram, const QStringList &AArguments,
+                          QString *AError = nullptr);
+
+} // namespace Platform

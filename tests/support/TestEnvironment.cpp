@@ -1,0 +1,48 @@
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+static const QByteArray Unset("\0", 1);
+
+TTestEnvironment::TTestEnvironment()
+{
+  Set("XDG_CONFIG_HOME", ConfigHome().toUtf8());
+  Set("XDG_DATA_HOME", DataHome().toUtf8());
+  Set("TARVO_PROGRAMDATA", ProgramData().toUtf8());
+  Set("HOME", Home().toUtf8());
+  QDir().mkpath(Home());
+}
+
+TTestEnvironment::~TTestEnvironment()
+{
+  for (auto it = FSaved.crbegin(); it != FSaved.crend(); ++it) {
+    if (it->second == Unset)
+      qunsetenv(it->first.constData());
+    else
+      qputenv(it->first.constData(), it->second);
+  }
+}
+
+void TTestEnvironment::Set(const char *AName, const QByteArray &AValue)
+{
+  FSaved.append({QByteArray(AName), qEnvironmentVariableIsSet(AName) ? qgetenv(AName) : Unset});
+  qputenv(AName, AValue);
+}
+
+QByteArray ReadFileBytes(const QString &AFileName)
+{
+  QFile file(AFileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return file.readAll();
+}
+
+void WriteFileBytes(const QString &AFileName, const QByteArray &AData)
+{
+  QDir().mkpath(QFileInfo(AFileName).absolutePath());
+  QFile file(AFileName);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    file.write(AData);
+}
