@@ -1,0 +1,49 @@
+#include "app/uFolders.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+TEST(Folders, KnownFoldersComeFromTheEnvironment)
+{
+  TTestEnvironment environment;
+  Folders::SetCreateFolders(false);
+  const struct {
+    QString Path;
+    QString Expected;
+  } cases[] = {
+      {Folders::RoamingDataFolder(), environment.ConfigHome() + u"/Dorvex/Tarvo"},
+      {Folders::FaviconsFolder(), environment.ConfigHome() + u"/Dorvex/Tarvo/Favicons"},
+      {Folders::LocalDataFolder(), environment.DataHome() + u"/Dorvex/Tarvo"},
+      {Folders::BankProfileFolder(1), environment.DataHome() + u"/Dorvex/Tarvo/Cache/Bank1"},
+      {Folders::SharedDataFolder(), environment.ProgramData() + u"/Dorvex/Tarvo"},
+      {Folders::PluginsFolder(), environment.ProgramData() + u"/Dorvex/Tarvo/Plugins"},
+      {Folders::PluginFolder(QStringLiteral("Stk")), environment.ProgramData() + u"/Dorvex/Tarvo/Plugins/Stk"},
+      {Folders::LogsFolder(), environment.ProgramData() + u"/Dorvex/Tarvo/Logs"},
+      {Folders::TempFolder(), environment.ProgramData() + u"/Dorvex/Tarvo/Temp"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.Path, c.Expected);
+    EXPECT_FALSE(QFileInfo::exists(c.Path)) << "computed only while the switch is off";
+  }
+}
+
+TEST(Folders, CreateSwitchMakesEachFolderWithItsParents)
+{
+  TTestEnvironment environment;
+  Folders::SetCreateFolders(true);
+  const QString logs = Folders::LogsFolder();
+  const QString plugin = Folders::PluginFolder(QStringLiteral("Demo"));
+  Folders::SetCreateFolders(false);
+  EXPECT_TRUE(QFileInfo(logs).isDir());
+  EXPECT_TRUE(QFileInfo(plugin).isDir());
+}
+
+TEST(Folders, ProgramDataFallsBackToAPerUserFolder)
+{
+  TTestEnvironment environment;
+  qunsetenv("TARVO_PROGRAMDATA");
+  EXPECT_EQ(Folders::SharedDataFolder(), environment.DataHome() + u"/ProgramData/Dorvex/Tarvo");
+  EXPECT_NE(Folders::SharedDataFolder(), Folders::LocalDataFolder());
+}
