@@ -1,0 +1,32 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Runs one of the built programs as a real process under the test's environment and finds its
+// windows on the X display (xdotool/xprop, Xvfb in CI).
+class TProgramRunner {
+public:
+  explicit TProgramRunner(const QString &AProgram);
+  ~TProgramRunner();
+
+  void Start(const QStringList &AArguments = {});
+  qint64 Pid() const { return FProcess.processId(); }
+  // The first window of the process whose class matches, or 0 after ATimeoutMs.
+  quint64 WaitForWindow(const QString &AClass, int ATimeoutMs = 60000);
+  // SIGTERM, then waits for the end; false when it did not end in time.
+  bool Terminate(int ATimeoutMs = 60000);
+  bool WaitForExit(int ATimeoutMs = 60000);
+  int ExitCode() const { return FProcess.exitCode(); }
+  QProcess::ExitStatus ExitStatus() const { return FProcess.exitStatus(); }
+  QByteArray Output() { return FOutput += FProcess.readAll(); }
+
+  static bool HasDisplay();
+  // Runs a helper command and returns its standard output.
+  static QByteArray Run(const QString &AProgram, const QStringList &AArguments, int ATimeoutMs = 10000);
+
+private:
+  QString FProgram;
+  QProcess FProcess;
+  QByteArray FOutput;
+};
