@@ -1,0 +1,78 @@
+#pragma once
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <thread>
+
+struct THistoryItem {
+  QString URL;
+  QString Title;
+  // Local clock time of the last visit. Held with the UTC time spec so that no time-zone or
+  // daylight-saving rule ever shifts it: the file stores the clock time as it was read.
+  QDateTime VisitedAt;
+  int VisitCount = 1;
+};
+
+// The visit history of this process: every visited address once, in the order of first visit.
+// Both bank processes share one file; each save lays this process's visits over what the file
+// holds, so neither loses the other's. Changes are saved in the background shortly after they
+// happen, so a crash loses at most the last few seconds.
+class THistoryManager;
+// The addresses of the best-scored items (recency and frequency), at most AMaxCount, skipping
+// empty ones; the favicon cache preloads their icons at start.
+QStringList GetHistoryURLsForPreload(const THistoryManager *AHistory, int AMaxCount);
+
+class THistoryManager {
+public:
+  // AFileName: where changes are saved in the background; empty for a store that saves only
+  // when told to.
+  explicit THistoryManager(const QString &AFileName = QString());
+  ~THistoryManager();
+  THistoryManager(const THistoryManager &) = delete;
+  THistoryManager &operator=(const THistoryManager &) = delete;
+
+  void Add(const QString &AURL, const QString &ATitle);
+  // Items whose address contains the text (a substring, not only a prefix), best first.
+  QList<THistoryItem> FindByPrefix(const QString &AText) const;
+  QList<THistoryItem> GetAll() const { return FItems; }
+  double CalcScore(const THistoryItem &AItem, const QString &AInput) const;
+
+  // Replaces the items by the file's. A missing file changes nothing; a file that is not valid
+  // history leaves the store empty, is logged, and is kept as "<name>.bad" by the next save.
+  // False when the file could not be used.
+  bool LoadFromFile(const QString &AFileName);
+  // Writes the file's items merged with ours (temporary file renamed over the target). False,
+  // logged, when it could not be written.
+  bool SaveToFile(const QString &AFileName);
+
+  // How long after a change the background save starts.
+  void SetAutoSaveDelay(int AMilliseconds) { FSaveTimer.setInterval(AMilliseconds); }
+
+  // The current local clock time in the form VisitedAt holds.
+  static QDateTime LocalNow();
+
+private:
+  friend QStringList GetHistoryURLsForPreload(const THistoryManager *AHistory, int AMaxCount);
+  double Score(const THistoryItem &AItem, const QString &AInput, const QDateTime &ANow) const;
+  void Append(const THistoryItem &AItem);
+  void ScheduleSave();
+  void StartBackgroundSave();
+  // Waits for a running background save and takes over its outcome.
+  void FinishBackgroundSave();
+
+  QList<THistoryItem> FItems;
+  QList<QString> FLowerURLs;        // each URL lower-cased with the user's locale
+  QHash<QString, int> FIndex;       // ASCII-folded URL -> index of its last item
+  QList<int> FSavedCounts;          // visits of each item that the file already holds from us
+
+  QString FFileName;
+  QTimer FSaveTimer;
+  bool FSaveAgain = false;
+  std::thread FSaveThread;
+  QList<int> FSavingCounts;         // counts handed to the running background save
+  bool FSaveResult = false;
+};

@@ -1,0 +1,485 @@
+#include "history/uHistoryManager.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct TFileItem {
+  QString URL;
+  QString Title;
+  QString VisitedAt; // as written in the file
+  int VisitCount;
+};
+
+QString Stamp(const QDateTime &ATime)
+{
+  return ATime.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+QString DaysAgo(double ADays)
+{
+  return Stamp(THistoryManager::LocalNow().addMSecs(qint64(-ADays * 86400000.0)));
+}
+
+// A history file of plain ASCII items, written the way the program writes it.
+QByteArray HistoryFile(const QList<TFileItem> &AItems)
+{
+  QStringList objects;
+  for (const TFileItem &item : AItems)
+    objects.append(QStringLiteral(R"({"url":"%1","title":"%2","visitedAt":"%3","visitCount":%4})")
+                       .arg(item.URL, item.Title, item.VisitedAt)
+                       .arg(item.VisitCount));
+  return "\xEF\xBB\xBF[" + objects.join(u',').toUtf8() + ']';
+}
+
+QStringList URLs(const QList<THistoryItem> &AItems)
+{
+  QStringList result;
+  for (const THistoryItem &item : AItems)
+    result.append(item.URL);
+  return result;
+}
+
+bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs = 20000)
+{
+  QElapsedTimer timer;
+  timer.start();
+  while (!ACondition()) {
+    if (timer.elapsed() > ATimeoutMs)
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class HistoryTest : public ::testing::Test {
+protected:
+  QString FileName() const { return FDir.filePath(QStringLiteral("history.json")); }
+  // A store holding the given items, read from the file.
+  void LoadItems(THistoryManager &AStore, const QList<TFileItem> &AItems)
+  {
+    WriteFileBytes(FileName(), HistoryFile(AItems));
+    ASSERT_TRUE(AStore.LoadFromFile(FileName()));
+  }
+
+  QTemporaryDir FDir;
+};
+
+} // namespace
+
+// ---- Add ----
+
+TEST_F(HistoryTest, AddSkipsEmptyAndInternalAddresses)
+{
+  THistoryManager store;
+  for (const char *url : {"", "about:blank", "ABOUT:Blank", "edge://history/", "Edge://downloads/",
+                          "tarvo://settings", "TaRvO://help"}) {
+    store.Add(QString::fromUtf8(url), QStringLiteral("t"));
+    EXPECT_TRUE(store.GetAll().isEmpty()) << url;
+  }
+  store.Add(QStringLiteral("https://about.example/"), QStringLiteral("t"));
+  EXPECT_EQ(store.GetAll().size(), 1);
+}
+
+TEST_F(HistoryTest, RepeatedVisitUpdatesTheFirstItemInPlace)
+{
+  THistoryManager store;
+  LoadItems(store, {{"https://Example.com/A", "old", "2020-01-01T10:00:00.000Z", 4},
+                    {"https://other.example/", "o", "2020-01-01T10:00:00.000Z", 1}});
+  const QDateTime before = THistoryManager::LocalNow();
+  store.Add(QStringLiteral("HTTPS://EXAMPLE.COM/a"), QString());
+  const QList<THistoryItem> items = store.GetAll();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0].URL, u"https://Example.com/A");
+  EXPECT_EQ(items[0].Title, u"");
+  EXPECT_EQ(items[0].VisitCount, 5);
+  EXPECT_GE(items[0].VisitedAt, before);
+  EXPECT_EQ(items[1].URL, u"https://other.example/");
+}
+
+TEST_F(HistoryTest, NewAddressesAreAppendedInVisitOrder)
+{
+  THistoryManager store;
+  store.Add(QStringLiteral("https://b.example/"), QStringLiteral("B"));
+  store.Add(QStringLiteral("https://a.example/"), QStringLiteral("A"));
+  store.Add(QStringLiteral("https://b.example/"), QStringLiteral("B2"));
+  EXPECT_EQ(URLs(store.GetAll()), QStringList({"https://b.example/", "https://a.example/"}));
+  EXPECT_EQ(store.GetAll()[0].VisitCount, 2);
+  EXPECT_EQ(store.GetAll()[1].VisitCount, 1);
+}
+
+TEST_F(HistoryTest, NonAsciiCaseMakesSeparateItemsThatSearchFindsTogether)
+{
+  THistoryManager store;
+  store.Add(QStringLiteral("https://x.example/č"), QString());
+  store.Add(QStringLiteral("https://x.example/Č"), QString());
+  EXPECT_EQ(store.GetAll().size(), 2);
+  EXPECT_EQ(store.FindByPrefix(QStringLiteral("/č")).size(), 2);
+  EXPECT_EQ(store.FindByPrefix(QStringLiteral("/Č")).size(), 2);
+}
+
+TEST_F(HistoryTest, ResultsAreCopies)
+{
+  THistoryManager store;
+  store.Add(QStringLiteral("https://a.example/"), QStringLiteral("A"));
+  const QList<THistoryItem> before = store.GetAll();
+  store.Add(QStringLiteral("https://a.example/"), QStringLiteral("changed"));
+  EXPECT_EQ(before[0].Title, u"A");
+  EXPECT_EQ(before[0].VisitCount, 1);
+}
+
+// ---- scoring and search ----
+
+TEST_F(HistoryTest, CalcScoreTable)
+{
+  struct TCase {
+    double AgeDays;
+    int Visits;
+    const char *URL;
+    const char *Input;
+    double Expected;
+  };
+  const TCase cases[] = {
+      {2.5, 3, "https://seznam.cz/", "https://seznam", 107.5}, // 27.5 + 30 + 50
+      {2.5, 3, "https://seznam.cz/", "HTTPS://SEZ", 107.5},
+      {2.5, 3, "https://seznam.cz/", "seznam", 57.5},
+      {40, 1, "https://seznam.cz/", "cz", 10},           // too old for recency, no prefix
+      {40, 1, "https://seznam.cz/", "https://sez", 60},
+      {0.5, 1, "https://a.example/", "zzz", 39.5},        // 12 hours: 29.5
+      {0, 2, "https://a.example/", "", 100},              // empty input: bonus for every item
+      {30, 1, "https://a.example/", "x", 10},
+  };
+  THistoryManager store;
+  for (const TCase &c : cases) {
+    THistoryItem item;
+    item.URL = QString::fromUtf8(c.URL);
+    item.VisitCount = c.Visits;
+    item.VisitedAt = THistoryManager::LocalNow().addMSecs(qint64(-c.AgeDays * 86400000.0));
+    EXPECT_NEAR(store.CalcScore(item, QString::fromUtf8(c.Input)), c.Expected, 0.01)
+        << c.URL << " / " << c.Input << " / " << c.AgeDays;
+  }
+}
+
+TEST_F(HistoryTest, FindByPrefixMatchesSubstringsOfAddressesOnly)
+{
+  THistoryManager store;
+  LoadItems(store, {{"https://www.seznam.cz/zpravy/domaci", "Domácí zprávy", DaysAgo(1), 1},
+                    {"https://istp.md.gov.cz/login", "Přihlášení", DaysAgo(1), 1},
+                    {"https://example.com/", "seznam", DaysAgo(1), 1}});
+  struct TCase {
+    const char *Text;
+    QStringList Expected;
+  };
+  const TCase cases[] = {
+      {"", {}},
+      {"zpravy/dom", {"https://www.seznam.cz/zpravy/domaci"}},
+      {"SEZNAM", {"https://www.seznam.cz/zpravy/domaci"}}, // titles are not searched
+      {"md.gov", {"https://istp.md.gov.cz/login"}},
+      {"nowhere", {}},
+  };
+  for (const TCase &c : cases)
+    EXPECT_EQ(URLs(store.FindByPrefix(QString::fromUtf8(c.Text))), c.Expected) << c.Text;
+}
+
+TEST_F(HistoryTest, FindByPrefixSortsBestFirst)
+{
+  THistoryManager store;
+  LoadItems(store, {{"https://old.example/news", "", DaysAgo(60), 1},     // 10
+                    {"https://news.example/", "", DaysAgo(60), 2},        // 20
+                    {"https://fresh.example/news", "", DaysAgo(0), 1},    // 40
+                    {"https://often.example/news", "", DaysAgo(60), 9}}); // 90
+  EXPECT_EQ(URLs(store.FindByPrefix(QStringLiteral("news"))),
+            QStringList({"https://often.example/news", "https://fresh.example/news", "https://news.example/",
+                         "https://old.example/news"}));
+  // The prefix bonus counts where the text begins the address, in any letter case: 20 + 50.
+  EXPECT_EQ(URLs(store.FindByPrefix(QStringLiteral("HTTPS://NEWS"))), QStringList({"https://news.example/"}));
+  EXPECT_EQ(URLs(store.FindByPrefix(QStringLiteral("https://"))).value(0), u"https://often.example/news");
+  EXPECT_EQ(URLs(store.FindByPrefix(QStringLiteral("news.example"))).value(0), u"https://news.example/");
+}
+
+// ---- preload list ----
+
+TEST_F(HistoryTest, PreloadListTakesTheBestScoredAddresses)
+{
+  QList<TFileItem> items;
+  for (int i = 0; i < 500; ++i)
+    items.append({QStringLiteral("https://site%1.example/").arg(i), QString(), DaysAgo(40), i + 1});
+  items.insert(100, {QString(), QString(), DaysAgo(0), 1000}); // empty addresses never count
+  THistoryManager store;
+  LoadItems(store, items);
+  const QStringList urls = GetHistoryURLsForPreload(&store, 300);
+  ASSERT_EQ(urls.size(), 300);
+  for (int i = 0; i < 300; ++i)
+    EXPECT_EQ(urls[i], QStringLiteral("https://site%1.example/").arg(499 - i));
+  EXPECT_TRUE(GetHistoryURLsForPreload(nullptr, 300).isEmpty());
+  THistoryManager empty;
+  EXPECT_TRUE(GetHistoryURLsForPreload(&empty, 300).isEmpty());
+  EXPECT_EQ(GetHistoryURLsForPreload(&store, 1000).size(), 500);
+}
+
+// ---- the file ----
+
+TEST_F(HistoryTest, GoldenFileSurvivesLoadAndSaveByteForByte)
+{
+  // Czech letters, quotes, backslash, slash, control characters, an emoji (two UTF-16 units),
+  // an address twice (loading keeps both), a year below 1000.
+  const QByteArray golden =
+      "\xEF\xBB\xBF"
+      R"([{"url":"https://www.example.cz/cesta/?q=a&b=\u010D","title":"Kon\u010Dn\u00FD \u0159\u00E1dek","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":3},)"
+      R"({"url":"https://a.example/","title":"\"q\" \\ / \b\t\n\f\r\u0001\u001F)" "\x7F" // DEL stays as it is
+      R"(\uD83D\uDE00","visitedAt":"0999-12-31T23:59:59.999Z","visitCount":1},)"
+      R"({"url":"https://a.example/","title":"","visitedAt":"2024-10-27T02:30:00.000Z","visitCount":12}])";
+  const QString source = FDir.filePath(QStringLiteral("golden.json"));
+  WriteFileBytes(source, golden);
+  THistoryManager store;
+  ASSERT_TRUE(store.LoadFromFile(source));
+  const QList<THistoryItem> items = store.GetAll();
+  ASSERT_EQ(items.size(), 3); // loading keeps duplicates
+  EXPECT_EQ(items[0].URL, u"https://www.example.cz/cesta/?q=a&b=č");
+  EXPECT_EQ(items[0].Title, u"Končný řádek");
+  EXPECT_EQ(items[0].VisitedAt, QDateTime(QDate(2025, 3, 2), QTime(9, 5, 3, 7), Qt::UTC));
+  EXPECT_EQ(items[0].VisitCount, 3);
+  EXPECT_EQ(items[1].Title, QString::fromUtf8("\"q\" \\ / \b\t\n\f\r\x01\x1F\x7F\xF0\x9F\x98\x80"));
+
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  EXPECT_EQ(ReadFileBytes(FileName()).toStdString(), golden.toStdString());
+  // What the program wrote reads back to the same items.
+  THistoryManager reloaded;
+  ASSERT_TRUE(reloaded.LoadFromFile(FileName()));
+  ASSERT_EQ(reloaded.GetAll().size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(reloaded.GetAll()[i].URL, items[i].URL);
+    EXPECT_EQ(reloaded.GetAll()[i].Title, items[i].Title);
+    EXPECT_EQ(reloaded.GetAll()[i].VisitedAt, items[i].VisitedAt);
+    EXPECT_EQ(reloaded.GetAll()[i].VisitCount, items[i].VisitCount);
+  }
+}
+
+TEST_F(HistoryTest, VisitsAreSavedWithEscapesAndTheirLocalClockTime)
+{
+  THistoryManager store;
+  const QDateTime before = THistoryManager::LocalNow();
+  store.Add(QStringLiteral("https://a.example/"), QStringLiteral("čtení"));
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  const QByteArray text = ReadFileBytes(FileName());
+  EXPECT_TRUE(text.startsWith("\xEF\xBB\xBF[{\"url\":\"https://a.example/\",\"title\":\"\\u010Dten\\u00ED\""))
+      << text.constData();
+  // The local clock time, not UTC, with a Z after it.
+  const QDateTime now = QDateTime::currentDateTime();
+  EXPECT_TRUE(text.contains(now.toString(QStringLiteral("\"yyyy-MM-dd'T'HH:")).toUtf8()) ||
+              text.contains(before.toString(QStringLiteral("\"yyyy-MM-dd'T'HH:")).toUtf8()))
+      << text.constData();
+  EXPECT_TRUE(text.endsWith("Z\",\"visitCount\":1}]"));
+  THistoryManager reloaded;
+  ASSERT_TRUE(reloaded.LoadFromFile(FileName()));
+  EXPECT_EQ(reloaded.GetAll().value(0).VisitedAt, store.GetAll().value(0).VisitedAt);
+}
+
+TEST_F(HistoryTest, ReadingAcceptsWhatTheFormatAllows)
+{
+  struct TCase {
+    const char *Name;
+    QByteArray Text;
+    QDateTime VisitedAt;
+  };
+  const QDateTime nine(QDate(2025, 3, 2), QTime(9, 5, 3, 7), Qt::UTC);
+  const TCase cases[] = {
+      {"no BOM", R"([{"url":"u","title":"t","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":2}])", nine},
+      {"members in another order, white space",
+       "\xEF\xBB\xBF [ {\"visitCount\": 2, \"visitedAt\": \"2025-03-02T09:05:03.007Z\",\r\n \"title\": \"t\", "
+       "\"url\": \"u\"} ]",
+       nine},
+      {"explicit offset is brought to UTC",
+       R"([{"url":"u","title":"t","visitedAt":"2025-03-02T10:05:03.007+01:00","visitCount":2}])", nine},
+      {"no milliseconds", R"([{"url":"u","title":"t","visitedAt":"2025-03-02T09:05:03Z","visitCount":2}])",
+       QDateTime(QDate(2025, 3, 2), QTime(9, 5, 3), Qt::UTC)},
+  };
+  for (const TCase &c : cases) {
+    WriteFileBytes(FileName(), c.Text);
+    THistoryManager store;
+    ASSERT_TRUE(store.LoadFromFile(FileName())) << c.Name;
+    ASSERT_EQ(store.GetAll().size(), 1) << c.Name;
+    EXPECT_EQ(store.GetAll()[0].URL, u"u") << c.Name;
+    EXPECT_EQ(store.GetAll()[0].VisitedAt, c.VisitedAt) << c.Name;
+    EXPECT_EQ(store.GetAll()[0].VisitCount, 2) << c.Name;
+  }
+}
+
+TEST_F(HistoryTest, MissingFileChangesNothing)
+{
+  THistoryManager store;
+  store.Add(QStringLiteral("https://a.example/"), QString());
+  EXPECT_TRUE(store.LoadFromFile(FDir.filePath(QStringLiteral("none.json"))));
+  EXPECT_EQ(store.GetAll().size(), 1);
+}
+
+TEST_F(HistoryTest, InvalidFileStartsEmptyAndIsKeptBesideTheNewOne)
+{
+  const QByteArray cases[] = {
+      "not json at all",
+      "\xEF\xBB\xBF{\"url\":\"u\"}",
+      "[1]",
+      R"([{"url":"u","title":"t","visitCount":1}])",
+      R"([{"url":"u","title":"t","visitedAt":"yesterday","visitCount":1}])",
+      R"([{"url":5,"title":"t","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":1}])",
+      R"([{"url":"u","title":"t","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":"1"}])",
+      R"([{"url":"u","title":"t","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":1})",
+  };
+  for (const QByteArray &bad : cases) {
+    QFile::remove(FileName() + u".bad");
+    WriteFileBytes(FileName(), bad);
+    THistoryManager store;
+    store.Add(QStringLiteral("https://before.example/"), QString());
+    EXPECT_FALSE(store.LoadFromFile(FileName())) << bad.constData();
+    EXPECT_TRUE(store.GetAll().isEmpty()) << bad.constData();
+    store.Add(QStringLiteral("https://after.example/"), QString());
+    ASSERT_TRUE(store.SaveToFile(FileName()));
+    EXPECT_TRUE(QFile::exists(FileName() + u".bad")) << bad.constData();
+    EXPECT_EQ(ReadFileBytes(FileName() + u".bad"), bad);
+    THistoryManager reloaded;
+    ASSERT_TRUE(reloaded.LoadFromFile(FileName()));
+    EXPECT_EQ(URLs(reloaded.GetAll()), QStringList({"https://after.example/"}));
+  }
+}
+
+TEST_F(HistoryTest, SaveLeavesNoTemporaryFilesBehind)
+{
+  THistoryManager store;
+  store.Add(QStringLiteral("https://a.example/"), QString());
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  store.Add(QStringLiteral("https://b.example/"), QString());
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"history.json"}));
+}
+
+TEST_F(HistoryTest, UnwritableTargetReportsFailure)
+{
+  const QString folder = FDir.filePath(QStringLiteral("history.json"));
+  QDir().mkpath(folder); // a folder where the file should be
+  THistoryManager store;
+  store.Add(QStringLiteral("https://a.example/"), QString());
+  EXPECT_FALSE(store.SaveToFile(folder));
+}
+
+// ---- two stores, one file ----
+
+TEST_F(HistoryTest, SavesMergeWithWhatTheFileHolds)
+{
+  WriteFileBytes(FileName(), HistoryFile({{"https://shared.example/", "first", "2020-01-01T10:00:00.000Z", 5},
+                                          {"https://only-file.example/", "f", "2020-01-01T10:00:00.000Z", 1}}));
+  THistoryManager bank0, bank1;
+  ASSERT_TRUE(bank0.LoadFromFile(FileName()));
+  ASSERT_TRUE(bank1.LoadFromFile(FileName()));
+  bank0.Add(QStringLiteral("https://shared.example/"), QStringLiteral("from bank 0"));
+  bank0.Add(QStringLiteral("https://shared.example/"), QStringLiteral("from bank 0"));
+  bank0.Add(QStringLiteral("https://bank0.example/"), QString());
+  bank1.Add(QStringLiteral("https://bank1.example/"), QString());
+  bank1.Add(QStringLiteral("HTTPS://SHARED.example/"), QStringLiteral("from bank 1")); // the later visit
+  ASSERT_TRUE(bank0.SaveToFile(FileName()));
+  ASSERT_TRUE(bank1.SaveToFile(FileName()));
+  // Saving again without new visits must not count anything twice.
+  ASSERT_TRUE(bank0.SaveToFile(FileName()));
+  bank0.Add(QStringLiteral("https://shared.example/"), QStringLiteral("again"));
+  ASSERT_TRUE(bank0.SaveToFile(FileName()));
+
+  THistoryManager result;
+  ASSERT_TRUE(result.LoadFromFile(FileName()));
+  const QList<THistoryItem> items = result.GetAll();
+  EXPECT_EQ(URLs(items), QStringList({"https://shared.example/", "https://only-file.example/",
+                                      "https://bank0.example/", "https://bank1.example/"}));
+  EXPECT_EQ(items[0].VisitCount, 5 + 2 + 1 + 1);
+  EXPECT_EQ(items[0].Title, u"again");
+  EXPECT_EQ(items[1].VisitCount, 1);
+}
+
+TEST_F(HistoryTest, LaterVisitOfTheFileKeepsItsTitle)
+{
+  THistoryManager bank0;
+  bank0.Add(QStringLiteral("https://a.example/"), QStringLiteral("ours"));
+  const QString later = Stamp(THistoryManager::LocalNow().addDays(1));
+  WriteFileBytes(FileName(), HistoryFile({{"https://a.example/", "theirs", later, 4}}));
+  ASSERT_TRUE(bank0.SaveToFile(FileName()));
+  THistoryManager result;
+  ASSERT_TRUE(result.LoadFromFile(FileName()));
+  ASSERT_EQ(result.GetAll().size(), 1);
+  EXPECT_EQ(result.GetAll()[0].Title, u"theirs");
+  EXPECT_EQ(Stamp(result.GetAll()[0].VisitedAt), later);
+  EXPECT_EQ(result.GetAll()[0].VisitCount, 5);
+}
+
+TEST_F(HistoryTest, ChangesReachTheFileWithoutAnExplicitSave)
+{
+  THistoryManager store(FileName());
+  store.SetAutoSaveDelay(10);
+  store.Add(QStringLiteral("https://a.example/"), QString());
+  ASSERT_TRUE(WaitUntil([&]() { return ReadFileBytes(FileName()).contains("https://a.example/"); }));
+  store.Add(QStringLiteral("https://a.example/"), QString());
+  store.Add(QStringLiteral("https://b.example/"), QString());
+  ASSERT_TRUE(WaitUntil([&]() { return ReadFileBytes(FileName()).contains("https://b.example/"); }));
+  // The background saves and a final one count every visit once.
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  THistoryManager result;
+  ASSERT_TRUE(result.LoadFromFile(FileName()));
+  ASSERT_EQ(result.GetAll().size(), 2);
+  EXPECT_EQ(result.GetAll()[0].VisitCount, 2);
+}
+
+// Run only as the child of TwoProcessesKeepTheVisitsOfBoth.
+TEST(HistoryWriterProcess, DISABLED_AddVisitsAndSave)
+{
+  const QString fileName = qEnvironmentVariable("TARVO_HISTORY_FILE");
+  const QString name = qEnvironmentVariable("TARVO_HISTORY_WRITER");
+  ASSERT_FALSE(fileName.isEmpty());
+  THistoryManager store(fileName);
+  ASSERT_TRUE(store.LoadFromFile(fileName));
+  for (int i = 0; i < 20; ++i) {
+    store.Add(QStringLiteral("https://%1.example/%2").arg(name).arg(i), name);
+    store.Add(QStringLiteral("https://shared.example/"), name);
+    ASSERT_TRUE(store.SaveToFile(fileName));
+  }
+}
+
+TEST_F(HistoryTest, TwoProcessesKeepTheVisitsOfBoth)
+{
+  WriteFileBytes(FileName(), HistoryFile({{"https://shared.example/", "", "2020-01-01T10:00:00.000Z", 3}}));
+  QList<QProcess *> writers;
+  for (const QString &name : {QStringLiteral("bank0"), QStringLiteral("bank1")}) {
+    auto *process = new QProcess;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TARVO_HISTORY_FILE"), FileName());
+    environment.insert(QStringLiteral("TARVO_HISTORY_WRITER"), name);
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_also_run_disabled_tests"),
+                    QStringLiteral("--gtest_filter=HistoryWriterProcess.DISABLED_AddVisitsAndSave")});
+    writers.append(process);
+  }
+  for (QProcess *process : writers) {
+    EXPECT_TRUE(process->waitForFinished(60000));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 0);
+    delete process;
+  }
+  THistoryManager result;
+  ASSERT_TRUE(result.LoadFromFile(FileName()));
+  const QList<THistoryItem> items = result.GetAll();
+  ASSERT_EQ(items.size(), 41);
+  EXPECT_EQ(items[0].URL, u"https://shared.example/");
+  EXPECT_EQ(items[0].VisitCount, 3 + 20 + 20);
+  const QStringList urls = URLs(items);
+  for (const QString &name : {QStringLiteral("bank0"), QStringLiteral("bank1")}) {
+    for (int i = 0; i < 20; ++i)
+      EXPECT_TRUE(urls.contains(QStringLiteral("https://%1.example/%2").arg(name).arg(i))) << name.toStdString() << i;
+  }
+}
