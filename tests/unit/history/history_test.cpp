@@ -4,13 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -48,18 +46,6 @@ QStringList URLs(const QList<THistoryItem> &AItems)
   for (const THistoryItem &item : AItems)
     result.append(item.URL);
   return result;
-}
-
-bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs = 20000)
-{
-  QElapsedTimer timer;
-  timer.start();
-  while (!ACondition()) {
-    if (timer.elapsed() > ATimeoutMs)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
 }
 
 class HistoryTest : public ::testing::Test {
@@ -422,10 +408,10 @@ TEST_F(HistoryTest, ChangesReachTheFileWithoutAnExplicitSave)
   THistoryManager store(FileName());
   store.SetAutoSaveDelay(10);
   store.Add(QStringLiteral("https://a.example/"), QString());
-  ASSERT_TRUE(WaitUntil([&]() { return ReadFileBytes(FileName()).contains("https://a.example/"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return ReadFileBytes(FileName()).contains("https://a.example/"); }, 20000));
   store.Add(QStringLiteral("https://a.example/"), QString());
   store.Add(QStringLiteral("https://b.example/"), QString());
-  ASSERT_TRUE(WaitUntil([&]() { return ReadFileBytes(FileName()).contains("https://b.example/"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return ReadFileBytes(FileName()).contains("https://b.example/"); }, 20000));
   // The background saves and a final one count every visit once.
   ASSERT_TRUE(store.SaveToFile(FileName()));
   THistoryManager result;

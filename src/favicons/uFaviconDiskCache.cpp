@@ -1,0 +1,72 @@
+#include "favicons/uFaviconDiskCache.h"
+
+#include "favicons/uFaviconCache.h"
+#include "platform/uPlatform.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+TFaviconDiskCache::TFaviconDiskCache(const QString &ABasePath) : FBasePath(ABasePath)
+{
+  if (ABasePath.isEmpty())
+    throw std::invalid_argument("FaviconDiskCache: BasePath is empty");
+  QDir().mkpath(ABasePath);
+}
+
+QString TFaviconDiskCache::GetFileName(const QString &AURL) const
+{
+  const QByteArray digest =
+      QCryptographicHash::hash(TFaviconCache::AddressKey(AURL).toUtf8(), QCryptographicHash::Sha1).toHex();
+  return FBasePath + u'/' + QString::fromLatin1(digest);
+}
+
+QString TFaviconDiskCache::ExtensionFor(const QByteArray &ABytes)
+{
+  if (ABytes.size() < 4)
+    return {};
+  if (ABytes.startsWith("\x89PNG"))
+    return QStringLiteral(".png");
+  if (ABytes.startsWith(QByteArray("\x00\x00\x01\x00", 4)))
+    return QStringLiteral(".ico");
+  if (ABytes.startsWith('<'))
+    return QStringLiteral(".svg");
+  return {};
+}
+
+void TFaviconDiskCache::Save(const QString &AURL, const QByteArray &ABytes) const
+{
+  if (AURL.isEmpty() || ABytes.isEmpty())
+    return;
+  const QString extension = ExtensionFor(ABytes);
+  if (extension.isEmpty())
+    return;
+  QSaveFile file(GetFileName(AURL) + extension);
+  if (!file.open(QIODevice::WriteOnly) || file.write(ABytes) < 0 || !file.commit())
+    Platform::DebugOutput(u"FaviconDiskCache SAVE ERROR: " + file.errorString());
+}
+
+bool TFaviconDiskCache::TryLoad(const QString &AURL, QImage &ABitmap) const
+{
+  if (AURL.isEmpty())
+    return false;
+  const QString base = GetFileName(AURL);
+  for (const char *format : {"png", "ico"}) {
+    const QString fileName = base + u'.' + QLatin1String(format);
+    if (!QFile::exists(fileName))
+      continue;
+    QImageReader reader(fileName, format);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+      Platform::DebugOutput(u"FaviconDiskCache LOAD ERROR: " + reader.errorString());
+      return false;
+    }
+    ABitmap = image.convertToFormat(QImage::Format_ARGB32);
+    return true;
+  }
+  return false;
+}
