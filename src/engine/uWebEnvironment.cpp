@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
@@ -22,19 +23,42 @@ TWebEnvironment::~TWebEnvironment()
 
 void TWebEnvironment::Start(std::function<void()> AOnCreated)
 {
-  if (!FProfile) {
-    QDir().mkpath(FUserDataFolder);
-    // A named profile is persistent; its storage and cache both live in the bank's folder.
-    FProfile = std::make_unique<QWebEngineProfile>(QStringLiteral("Tarvo"));
-    FProfile->setPersistentStoragePath(FUserDataFolder);
-    FProfile->setCachePath(FUserDataFolder + u"/Cache");
-    FProfile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-  }
-  QTimer::singleShot(0, [this, handler = std::move(AOnCreated)]() {
+  CreateProfile();
+  QTimer::singleShot(0, FProfile.get(), [this, handler = std::move(AOnCreated)]() {
     FReady = true;
     if (handler)
       handler();
   });
+}
+
+void TWebEnvironment::CreateProfile()
+{
+  if (FProfile)
+    return;
+  QDir().mkpath(FUserDataFolder);
+  // A named profile is persistent; its storage and cache both live in the bank's folder.
+  FProfile = std::make_unique<QWebEngineProfile>(QStringLiteral("Tarvo"));
+  FProfile->setPersistentStoragePath(FUserDataFolder);
+  FProfile->setCachePath(FUserDataFolder + u"/Cache");
+  FProfile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  QObject::connect(FProfile.get(), &QWebEngineProfile::downloadRequested, FProfile.get(),
+                   [this](QWebEngineDownloadRequest *request) { DownloadRequested(request); });
+}
+
+void TWebEnvironment::SetDownloadHandler(const QWebEnginePage *APage, TDownloadHandler AHandler)
+{
+  FDownloadHandlers.insert(APage, std::move(AHandler));
+}
+
+void TWebEnvironment::RemoveDownloadHandler(const QWebEnginePage *APage) { FDownloadHandlers.remove(APage); }
+
+void TWebEnvironment::DownloadRequested(QWebEngineDownloadRequest *ARequest)
+{
+  const auto handler = FDownloadHandlers.constFind(ARequest->page());
+  if (handler != FDownloadHandlers.constEnd())
+    (*handler)(ARequest);
+  if (ARequest->state() == QWebEngineDownloadRequest::DownloadRequested)
+    ARequest->accept();
 }
 
 QString TWebEnvironment::RuntimeVersion() { return QString::fromLatin1(qWebEngineChromiumVersion()); }

@@ -1,9 +1,12 @@
 #pragma once
+#include <QHash>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class QWebEngineDownloadRequest;
+class QWebEnginePage;
 class QWebEngineProfile;
 
 // The process-wide browser environment: one persistent profile whose storage lies in the bank's
@@ -26,9 +29,20 @@ public:
   // For the engine implementation only: the profile every tab of the process shares.
   QWebEngineProfile *Profile() const { return FProfile.get(); }
 
+  // For the engine implementation only: downloads that APage starts go to AHandler, which must
+  // accept or cancel them before it returns; downloads of other pages are saved where the engine
+  // saves them by default.
+  using TDownloadHandler = std::function<void(QWebEngineDownloadRequest *ARequest)>;
+  void SetDownloadHandler(const QWebEnginePage *APage, TDownloadHandler AHandler);
+  void RemoveDownloadHandler(const QWebEnginePage *APage);
+
 private:
+  void CreateProfile();
+  void DownloadRequested(QWebEngineDownloadRequest *ARequest);
+
   QString FUserDataFolder;
   std::unique_ptr<QWebEngineProfile> FProfile;
+  QHash<const QWebEnginePage *, TDownloadHandler> FDownloadHandlers;
   bool FReady = false;
 };
 

@@ -1,0 +1,580 @@
+#include "browser/uBrowserFrame.h"
+
+#include "app/AppConst.h"
+#include "app/uAppParams.h"
+#include "app/uAppSettings.h"
+#include "app/uLogger.h"
+#include "browser/uTarvoRouter.h"
+#include "engine/uWebBrowser.h"
+#include "engine/uWebEnvironment.h"
+#include "favicons/uFaviconCache.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QScreen>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+const QString TranslateCheckScript =
+    QStringLiteral("document.body ? document.body.innerText.trim().length.toString() : \"0\";");
+
+bool IsKeyDown(TKeyEventKind AKind) { return AKind == kekKeyDown || AKind == kekSystemKeyDown; }
+
+QString VirtualForm(const QString &AURL) { return TarvoRouter().ToVirtual(AURL); }
+
+} // namespace
+
+TBrowserFrame::TBrowserFrame(QWidget *AParent, std::unique_ptr<TWebBrowser> ABrowser)
+    : QWidget(AParent), RestartProgram(&AppParams::RestartApplication),
+      FBrowser(ABrowser ? std::move(ABrowser) : CreateWebBrowser(WebEnvironment()))
+{
+  FSecurity.OnChanged = [this]() {
+    if (OnSecurityChanged)
+      OnSecurityChanged(this);
+  };
+  BindBrowserEvents();
+}
+
+TBrowserFrame::~TBrowserFrame()
+{
+  FClosing = true;
+  // The browser goes first: its page must not outlive the handlers it calls.
+  FBrowser.reset();
+}
+
+void TBrowserFrame::BindBrowserEvents()
+{
+  TWebBrowser &browser = *FBrowser;
+  browser.OnAfterCreated = [this]() { DoAfterCreated(); };
+  browser.OnNavigationStarting = [this](const QString &url) { DoNavigationStarting(url); };
+  browser.OnNavigationCompleted = [this](bool succeeded) { DoNavigationCompleted(succeeded); };
+  browser.OnHistoryChanged = [this]() { DoHistoryChanged(); };
+  browser.OnContentLoading = [this]() { DoContentLoading(); };
+  browser.OnDOMContentLoaded = [this]() { DoDOMContentLoaded(); };
+  browser.OnDocumentTitleChanged = [this]() { DoDocumentTitleChanged(); };
+  browser.OnGotFocus = [this]() { DoBrowserGotFocus(); };
+  browser.OnZoomFactorChanged = [this]() {
+    if (OnZoomChanged)
+      OnZoomChanged(this);
+  };
+  browser.OnFaviconChanged = [this]() { DoFaviconChanged(); };
+  browser.OnExecuteScriptCompleted = [this](int errorCode, const QString &json, int id) {
+    DoExecuteScriptCompleted(errorCode, json, id);
+  };
+  browser.OnWebMessageReceived = [this](const TWebMessage &message) { DoWebMessageReceived(message); };
+  browser.OnWebResourceRequested = [this](TWebResourceRequest &request) { DoWebResourceRequested(request); };
+  browser.OnNewWindowRequested = [this](const QString &url) { DoNewWindowRequested(url); };
+  browser.OnWindowCloseRequested = [this]() { DoWindowCloseRequested(); };
+  browser.OnAcceleratorKeyQuery = [this](const TAcceleratorKey &key) {
+    THotKeyAction action;
+    return LookUpHotKey(key, action);
+  };
+  browser.OnAcceleratorKeyPressed = [this](TAcceleratorKey &key) { DoAcceleratorKeyPressed(key); };
+  browser.OnContextMenuRequested = [this](const TContextMenuRequest &request) { DoContextMenuRequested(request); };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+void TBrowserFrame::StartBrowser()
+{
+  if (!FClosing && !FBrowser->Initialized())
+    FBrowser->CreateBrowser(this);
+}
+
+QString TBrowserFrame::NormalizeURL(const QString &AURL)
+{
+  const QString url = AURL.trimmed();
+  if (url.isEmpty() || url.startsWith(u"javascript:", Qt::CaseInsensitive) ||
+      url.startsWith(u"data:", Qt::CaseInsensitive))
+    return QString();
+  // "about:" too: a new tab's "about:blank" must not become "https://about:blank".
+  static const QStringList schemes = {QStringLiteral("http://"),  QStringLiteral("https://"),
+                                      QStringLiteral("edge://"),  QStringLiteral("tarvo://"),
+                                      QStringLiteral("file:///"), QStringLiteral("view-source:"),
+                                      QStringLiteral("about:")};
+  for (const QString &scheme : schemes)
+    if (url.startsWith(scheme, Qt::CaseInsensitive))
+      return url;
+  return u"https://" + url;
+}
+
+void TBrowserFrame::Navigate(const QString &AURL)
+{
+  if (FClosing)
+    return;
+  const QString url = NormalizeURL(AURL);
+  if (url.isEmpty())
+    return;
+  FPendingURL = url;
+  if (FBrowser->Initialized())
+    LoadPendingURL();
+}
+
+void TBrowserFrame::LoadPendingURL() { FBrowser->Navigate(FPendingURL); }
+
+void TBrowserFrame::GoBack()
+{
+  if (CanGoBack())
+    FBrowser->GoBack();
+}
+
+void TBrowserFrame::GoForward()
+{
+  if (CanGoForward())
+    FBrowser->GoForward();
+}
+
+void TBrowserFrame::Reload()
+{
+  if (FBrowser->Initialized())
+    FBrowser->Reload();
+}
+
+void TBrowserFrame::ReloadIgnoreCache()
+{
+  if (FBrowser->Initialized())
+    FBrowser->ReloadIgnoreCache();
+}
+
+void TBrowserFrame::Print()
+{
+  if (!FClosing && FBrowser->Initialized())
+    FBrowser->ShowPrintUI();
+}
+
+void TBrowserFrame::PrintToPDF(const QString &AFileName)
+{
+  if (FBrowser->Initialized())
+    FBrowser->PrintToPdf(AFileName);
+}
+
+void TBrowserFrame::BeginClose() { FClosing = true; }
+
+bool TBrowserFrame::CanGoBack() const { return FBrowser->Initialized() && FBrowser->CanGoBack(); }
+bool TBrowserFrame::CanGoForward() const { return FBrowser->Initialized() && FBrowser->CanGoForward(); }
+
+QString TBrowserFrame::GetDocumentTitle() const
+{
+  return FBrowser->Initialized() ? FBrowser->DocumentTitle() : QString();
+}
+
+void TBrowserFrame::RunScript(const QString &AScript)
+{
+  if (FBrowser->Initialized())
+    FBrowser->ExecuteScript(AScript);
+}
+
+QString TBrowserFrame::EscapeScriptText(const QString &AText)
+{
+  QString text = AText;
+  text.replace(u'\\', QStringLiteral("\\\\"));
+  text.replace(u'"', QStringLiteral("\\\""));
+  text.remove(u'\r');
+  text.replace(u'\n', QStringLiteral("\\n"));
+  return text;
+}
+
+QString TBrowserFrame::QuoteScriptText(const QString &AText)
+{
+  // A real script string: quotes, backslashes and line breaks in a message cannot end it early
+  // and turn the rest of the message into script.
+  QString text = AText;
+  text.replace(u'\\', QStringLiteral("\\\\"));
+  text.replace(u'\'', QStringLiteral("\\'"));
+  text.replace(u'\r', QStringLiteral("\\r"));
+  text.replace(u'\n', QStringLiteral("\\n"));
+  text.replace(QChar(0x2028), QStringLiteral("\\u2028"));
+  text.replace(QChar(0x2029), QStringLiteral("\\u2029"));
+  return u'\'' + text + u'\'';
+}
+
+void TBrowserFrame::SelectSection(const QString &ASection)
+{
+  RunScript(QStringLiteral("selectSection(\"%1\");").arg(EscapeScriptText(ASection)));
+}
+
+void TBrowserFrame::ShowToastWebView(const QString &AMsg, const QString &AToastType, int ADurationSec)
+{
+  RunScript(QStringLiteral("showToast(%1, %2, %3);")
+                .arg(QuoteScriptText(AMsg), QuoteScriptText(AToastType), QString::number(ADurationSec)));
+}
+
+void TBrowserFrame::ShowWaiting(const QString &AText)
+{
+  RunScript(QStringLiteral("showWaiting(%1);").arg(QuoteScriptText(AText)));
+}
+
+void TBrowserFrame::HideWaiting() { RunScript(QStringLiteral("hideWaiting();")); }
+
+void TBrowserFrame::TranslatePage()
+{
+  RunScript(QStringLiteral("window.open(\"https://%1/translate?u=\" + encodeURIComponent(location.href));")
+                .arg(EscapeScriptText(AppConst::TranslateHost())));
+}
+
+void TBrowserFrame::SetWebMessageHandler(const QString &AType, TWebMessageOrigin AOrigin,
+                                         TWebMessageHandler AHandler)
+{
+  FMessageRoutes.insert(AType, {AOrigin, std::move(AHandler)});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Browser creation and navigation
+
+void TBrowserFrame::DoAfterCreated()
+{
+  FBrowser->AddWebResourceRequestedFilter(QStringLiteral("*"), wrkAll);
+  FBrowser->SetStatusBarEnabled(false);
+  const TSecuritySetup &security = UserSetup().Security;
+  FBrowser->SetPasswordAutosave(security.SavePassword);
+  FBrowser->SetGeneralAutofill(security.AutoFillPassword);
+  if (!FPendingURL.isEmpty() && !FClosing)
+    LoadPendingURL();
+}
+
+void TBrowserFrame::DoNavigationStarting(const QString &AURL)
+{
+  if (FClosing)
+    return;
+  FIsLoading = true;
+  if (OnLoadingStateChanged)
+    OnLoadingStateChanged(this);
+  if (OnNavigationStarting)
+    OnNavigationStarting(this, AURL);
+}
+
+void TBrowserFrame::DoNavigationCompleted(bool ASucceeded)
+{
+  if (FClosing)
+    return;
+  FIsLoading = false;
+  if (OnLoadingStateChanged)
+    OnLoadingStateChanged(this);
+  if (!ASucceeded) {
+    FSecurity.NavigationFailed();
+    return;
+  }
+  const QString url = FBrowser->Source();
+  if (url.isEmpty())
+    return;
+  FCurrentURL = url;
+  FLastURL = url;
+  if (FBrowser->Initialized())
+    RequestFavicon();
+
+  const QString virtualURL = VirtualForm(url);
+  if (virtualURL.compare(u"tarvo://settings", Qt::CaseInsensitive) == 0)
+    FillSettingsPage();
+  if (virtualURL.compare(u"tarvo://news", Qt::CaseInsensitive) == 0) {
+    const AppConst::TBuildVersion version = AppConst::BuildVersion();
+    const QString text = QStringLiteral("%1.%2.%3").arg(version.Major).arg(version.Minor).arg(version.Release);
+    RunScript(QStringLiteral("setAppVersion(\"%1\");").arg(EscapeScriptText(text)));
+  }
+
+  if (FSecurity.NavigationCompleted(url))
+    RunScript(TPageSecurity::FormGuardScript());
+
+  if (OnURLChanged)
+    OnURLChanged(this);
+  if (OnSecurityChanged)
+    OnSecurityChanged(this);
+  if (OnNavStateChanged)
+    OnNavStateChanged(this);
+  FFieldValues.clear();
+  if (OnPageReady)
+    OnPageReady(this, url);
+  if (OnStartupPageReady)
+    OnStartupPageReady(this, url);
+}
+
+void TBrowserFrame::FillSettingsPage()
+{
+  QString script = SettingsFillScript ? SettingsFillScript() : QString();
+  if (!FNavigationSection.isEmpty()) {
+    if (!script.isEmpty())
+      script += u'\n';
+    script += QStringLiteral("selectSection(\"%1\");").arg(EscapeScriptText(FNavigationSection));
+  }
+  FNavigationSection.clear();
+  if (!script.isEmpty())
+    RunScript(script);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests of the page
+
+void TBrowserFrame::DoNewWindowRequested(const QString &AURL)
+{
+  if (AURL.isEmpty())
+    return;
+  if (IsIgnoredCloseURL(UserSetup(), AURL)) {
+    // A print page: it loads here, so its document download starts in this tab.
+    FPendingURL = AURL;
+    LoadPendingURL();
+    return;
+  }
+  if (!OnNewWindow)
+    return;
+  // After the engine's handler has returned; the tab may be closing or gone by then.
+  QTimer::singleShot(0, this, [this, url = AURL]() {
+    if (!FClosing && OnNewWindow)
+      OnNewWindow(this, url);
+  });
+}
+
+void TBrowserFrame::DoWindowCloseRequested()
+{
+  FCloseRequested = true;
+  if (IsIgnoredCloseURL(UserSetup(), FLastURL)) {
+    FExpectProtocolDwnl = true;
+    return;
+  }
+  if (!FProtocolDwnlActive && OnCloseRequest)
+    OnCloseRequest(this);
+}
+
+bool TBrowserFrame::LookUpHotKey(const TAcceleratorKey &AKey, THotKeyAction &AAction) const
+{
+  return IsKeyDown(AKey.Kind) && FindHotKey && FindHotKey(AKey.VirtualKey, AKey.Modifiers, AAction);
+}
+
+void TBrowserFrame::DoAcceleratorKeyPressed(TAcceleratorKey &AKey)
+{
+  THotKeyAction action;
+  if (!LookUpHotKey(AKey, action))
+    return;
+  AKey.Handled = true;
+  if (OnHotKey)
+    OnHotKey(action);
+}
+
+void TBrowserFrame::DoContextMenuRequested(const TContextMenuRequest &ARequest)
+{
+  // The link test comes first: a linked image gets the link menu.
+  if (ARequest.HasLinkUri) {
+    if (OnContextMenuAction)
+      OnContextMenuAction(this, 0, 0, ARequest.LinkUri);
+    ShowContextMenu(cmkLink);
+  } else if (ARequest.Kind == cmtkImage) {
+    if (OnContextMenuAction)
+      OnContextMenuAction(this, 0, 0, ARequest.SourceUri);
+    ShowContextMenu(cmkImage);
+  } else {
+    if (OnContextMenuAction)
+      OnContextMenuAction(this, ARequest.HasSelection ? 1 : 0, ARequest.IsEditable ? 1 : 0, QString());
+    ShowContextMenu(cmkPage);
+  }
+}
+
+QPoint TBrowserFrame::PlaceMenu(const QPoint &ACursor, const QSize &ASize, const QRect &AWorkArea)
+{
+  QPoint at = ACursor;
+  const int workRight = AWorkArea.x() + AWorkArea.width();
+  const int workBottom = AWorkArea.y() + AWorkArea.height();
+  if (at.x() + ASize.width() > workRight)
+    at.setX(workRight - ASize.width());
+  if (at.y() + ASize.height() > workBottom)
+    at.setY(workBottom - ASize.height());
+  if (at.x() < AWorkArea.x())
+    at.setX(AWorkArea.x());
+  if (at.y() < AWorkArea.y())
+    at.setY(AWorkArea.y());
+  return at;
+}
+
+void TBrowserFrame::ShowContextMenu(TContextMenuKind AKind)
+{
+  const QPoint cursor = QCursor::pos();
+  FLastContextMenu = TContextMenuShow{AKind, cursor};
+  if (!CreateContextMenu)
+    return;
+  QWidget *menu = CreateContextMenu(AKind);
+  if (!menu)
+    return;
+  ContextMenu = menu;
+  // Shown first, so that it has its rows and its outer size when it is placed.
+  menu->show();
+  menu->adjustSize();
+  const QScreen *screen = QGuiApplication::screenAt(cursor);
+  if (!screen)
+    screen = QGuiApplication::primaryScreen();
+  menu->move(screen ? PlaceMenu(cursor, menu->frameGeometry().size(), screen->availableGeometry()) : cursor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Favicons
+
+void TBrowserFrame::DoFaviconChanged()
+{
+  if (FClosing || FCurrentURL.isEmpty() || !FBrowser->Initialized())
+    return;
+  RequestFavicon();
+}
+
+void TBrowserFrame::RequestFavicon()
+{
+  FBrowser->GetFavicon([this](bool succeeded, const QByteArray &png) { DoGetFaviconCompleted(succeeded, png); });
+}
+
+void TBrowserFrame::DoGetFaviconCompleted(bool ASucceeded, const QByteArray &APNG)
+{
+  if (!ASucceeded || FClosing || FCurrentURL.isEmpty() || APNG.isEmpty())
+    return;
+  if (!FFaviconCache)
+    return;
+  FFaviconCache->EnqueueFromWebView(FCurrentURL, APNG);
+  FFaviconID = FFaviconCache->GetFaviconIDForURL(FCurrentURL);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Web messages
+
+QString TBrowserFrame::JsonMemberText(const QJsonObject &AObject, const QString &AName)
+{
+  const QJsonValue value = AObject.value(AName);
+  switch (value.type()) {
+  case QJsonValue::String:
+    return value.toString();
+  case QJsonValue::Bool:
+    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  case QJsonValue::Double:
+    return ScriptResultJson(value.toDouble()); // the shortest text: "5", "2.5"
+
+  default:
+    return QString();
+  }
+}
+
+void TBrowserFrame::DoWebMessageReceived(const TWebMessage &AMessage)
+{
+  if (FClosing)
+    return;
+  if (AMessage.IsString) {
+    DoStringMessage(AMessage.Text, AMessage.Source);
+    return;
+  }
+  const QJsonDocument document = QJsonDocument::fromJson(AMessage.Json.toUtf8());
+  if (document.isObject())
+    DispatchJsonMessage(document.object(), AMessage.Source);
+}
+
+void TBrowserFrame::DoStringMessage(const QString &AText, const QString &ASource)
+{
+  if (AText == u"restart") {
+    if (!TarvoRouter().IsMakerPage(ASource)) {
+      LogFmt("WEB_MESSAGE | REJECTED | restart | SOURCE=%s", qUtf8Printable(ASource));
+      return;
+    }
+    try {
+      if (RestartProgram)
+        RestartProgram();
+    } catch (const std::exception &error) {
+      // The program keeps running; the reason is in the log.
+      LogFmt("WEB_MESSAGE | RESTART FAILED | %s", error.what());
+    }
+    return;
+  }
+  if (FSecurity.FormMessage(AText))
+    return;
+  if (AText.startsWith(u'{'))
+    DoFieldMessage(AText);
+}
+
+void TBrowserFrame::DoFieldMessage(const QString &AText)
+{
+  const QJsonDocument document = QJsonDocument::fromJson(AText.toUtf8());
+  if (!document.isObject())
+    return;
+  const QJsonObject message = document.object();
+  const QString type = JsonMemberText(message, QStringLiteral("type"));
+  if (type != u"init" && type != u"fieldChanged")
+    return;
+  const QString logicalId = JsonMemberText(message, QStringLiteral("logicalId"));
+  if (logicalId.isEmpty())
+    return;
+  FFieldValues.insert(logicalId, JsonMemberText(message, QStringLiteral("value")));
+  if (OnPluginData)
+    OnPluginData(this, FFieldValues);
+}
+
+void TBrowserFrame::DispatchJsonMessage(const QJsonObject &AMessage, const QString &ASource)
+{
+  const QString type = JsonMemberText(AMessage, QStringLiteral("type"));
+  const auto route = FMessageRoutes.constFind(type);
+  if (route == FMessageRoutes.constEnd())
+    return;
+  if (route->Origin == wmoMakerPages && !TarvoRouter().IsMakerPage(ASource)) {
+    LogFmt("WEB_MESSAGE | REJECTED | %s | SOURCE=%s", qUtf8Printable(type), qUtf8Printable(ASource));
+    return;
+  }
+  route->Handler(AMessage, ASource);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Translation check and the other handlers
+
+void TBrowserFrame::DoContentLoading()
+{
+  FCanTranslate = false;
+  if (OnCanTranslate)
+    OnCanTranslate(this);
+}
+
+void TBrowserFrame::DoDOMContentLoaded()
+{
+  FBrowser->ExecuteScriptWithResult(TranslateCheckScript, [this](int errorCode, const QString &json) {
+    DoTranslateCheckCompleted(errorCode, json);
+  });
+}
+
+void TBrowserFrame::DoTranslateCheckCompleted(int AErrorCode, const QString &AResultJson)
+{
+  if (AErrorCode != 0)
+    return;
+  QString text = AResultJson;
+  text.remove(u'"');
+  FCanTranslate = text.toInt() > 0; // 0 when it is not a number
+  if (OnCanTranslate)
+    OnCanTranslate(this);
+}
+
+void TBrowserFrame::DoDocumentTitleChanged()
+{
+  LogFmt("DocumentTitleChanged | Frame=%p | Title=%s", static_cast<void *>(this), qUtf8Printable(GetDocumentTitle()));
+  if (OnTitleChanged)
+    OnTitleChanged(this);
+}
+
+void TBrowserFrame::DoHistoryChanged()
+{
+  if (OnNavStateChanged)
+    OnNavStateChanged(this);
+  if (OnHistoryAdd)
+    OnHistoryAdd(this, FCurrentURL, GetDocumentTitle());
+}
+
+void TBrowserFrame::DoExecuteScriptCompleted(int AErrorCode, const QString &AResultJson, int AExecutionID)
+{
+  if (!FClosing && OnExeScriptCompleted)
+    OnExeScriptCompleted(this, AErrorCode, AResultJson, AExecutionID);
+}
+
+void TBrowserFrame::DoBrowserGotFocus()
+{
+  LogFmt("BROWSER_FOCUS | FRAME=%p | URL=%s", static_cast<void *>(this), qUtf8Printable(FCurrentURL));
+  if (OnHotKey)
+    OnHotKey(hkaHideMenu);
+}
+
+void TBrowserFrame::DoWebResourceRequested(TWebResourceRequest &ARequest)
+{
+  if (FClosing || ARequest.URL.isEmpty())
+    return;
+  if (FSecurity.RequestSeen(FCurrentURL, ARequest.URL, ARequest.Kind, UserSetup().Security.BlockMixedContent))
+    ARequest.Refused = true;
+}

@@ -1,0 +1,509 @@
+#include "engine/uQtWebBrowser.h"
+
+#include "engine/uQtWebDownload.h"
+#include "engine/uQtWebView.h"
+#include "engine/uVirtualKey.h"
+#include "engine/uWebEnvironment.h"
+#include "engine/uWebMessageBridge.h"
+#include "engine/uWebRequestInterceptor.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+std::unique_ptr<TWebBrowser> CreateWebBrowser(TWebEnvironment *AEnvironment)
+{
+  return std::make_unique<TQtWebBrowser>(AEnvironment);
+}
+
+namespace {
+
+QWebEngineScript DocumentCreationScript(const QString &AName, const QString &ASource, quint32 AWorld)
+{
+  QWebEngineScript script;
+  script.setName(AName);
+  script.setSourceCode(ASource);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(AWorld);
+  // Only the top document talks to the program.
+  script.setRunsOnSubFrames(false);
+  return script;
+}
+
+QString EncodedURL(const QUrl &AURL) { return AURL.toString(QUrl::FullyEncoded); }
+
+// Answered later, as the engine answers its asynchronous calls.
+void CompleteLater(QObject *AContext, TWebBrowser::TCompletionHandler AHandler, bool ASucceeded)
+{
+  QTimer::singleShot(0, AContext, [handler = std::move(AHandler), ASucceeded]() {
+    if (handler)
+      handler(ASucceeded);
+  });
+}
+
+} // namespace
+
+TQtWebBrowser::TQtWebBrowser(TWebEnvironment *AEnvironment) : FEnvironment(AEnvironment) {}
+
+TQtWebBrowser::~TQtWebBrowser()
+{
+  // Pages go before their profile, and before the interceptor and channel they use.
+  if (FPage)
+    FEnvironment->RemoveDownloadHandler(FPage);
+  delete FDevTools;
+  delete FView;
+  delete FPage;
+}
+
+QWebEngineView *TQtWebBrowser::View() const { return FView; }
+
+void TQtWebBrowser::CreateBrowser(QWidget *AParent)
+{
+  if (FPage)
+    return;
+  if (!FEnvironment->Profile())
+    FEnvironment->Start(nullptr);
+
+  FView = new TQtWebView(AParent);
+  if (!AParent->layout()) {
+    auto *layout = new QVBoxLayout(AParent);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  AParent->layout()->addWidget(FView);
+
+  FPage = new QWebEnginePage(FEnvironment->Profile());
+  FInterceptor = new TWebRequestInterceptor(this);
+  FInterceptor->Handler = [this](TWebResourceRequest &request) { ResourceRequested(request); };
+  FPage->setUrlRequestInterceptor(FInterceptor);
+
+  auto *bridge = new TWebMessageBridge(
+      [this](const QString &kind, const QString &data, const QString &source) { MessagePosted(kind, data, source); },
+      this);
+  FChannel = new QWebChannel(this);
+  FChannel->registerObject(TWebMessageBridge::ObjectName(), bridge);
+  FPage->setWebChannel(FChannel, QWebEngineScript::ApplicationWorld);
+  FPage->scripts().insert(DocumentCreationScript(QStringLiteral("tarvo-bridge"), TWebMessageBridge::BridgeScript(),
+                                                 QWebEngineScript::ApplicationWorld));
+  FPage->scripts().insert(DocumentCreationScript(QStringLiteral("tarvo-webview"), TWebMessageBridge::PageScript(),
+                                                 QWebEngineScript::MainWorld));
+  ConnectPage();
+  FView->setPage(FPage);
+
+  FView->KeyHandler = [this](QKeyEvent *event, bool deliver) { return KeyPressed(event, deliver); };
+  FView->FocusHandler = [this]() {
+    if (OnGotFocus)
+      OnGotFocus();
+  };
+  FView->ContextMenuHandler = [this]() { ContextMenuRequested(); };
+  FEnvironment->SetDownloadHandler(FPage, [this](QWebEngineDownloadRequest *request) { DownloadRequested(request); });
+
+  QTimer::singleShot(0, this, [this]() {
+    FInitialized = true;
+    if (OnAfterCreated)
+      OnAfterCreated();
+  });
+}
+
+void TQtWebBrowser::ConnectPage()
+{
+  connect(FPage, &QWebEnginePage::loadingChanged, this, &TQtWebBrowser::LoadingChanged);
+  connect(FPage, &QWebEnginePage::urlChanged, this, [this]() {
+    if (OnSourceChanged)
+      OnSourceChanged();
+    if (OnHistoryChanged)
+      OnHistoryChanged();
+  });
+  connect(FPage, &QWebEnginePage::titleChanged, this, [this]() {
+    if (OnDocumentTitleChanged)
+      OnDocumentTitleChanged();
+  });
+  connect(FPage, &QWebEnginePage::iconChanged, this, [this]() {
+    if (OnFaviconChanged)
+      OnFaviconChanged();
+  });
+  connect(FPage, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+    // Not opened: the program decides where the address goes.
+    if (OnNewWindowRequested)
+      OnNewWindowRequested(EncodedURL(request.requestedUrl()));
+  });
+  // Queued: the handler may close the tab, which frees this page.
+  connect(
+      FPage, &QWebEnginePage::windowCloseRequested, this,
+      [this]() {
+        if (OnWindowCloseRequested)
+          OnWindowCloseRequested();
+      },
+      Qt::QueuedConnection);
+  connect(FPage, &QWebEnginePage::printRequested, this, &TQtWebBrowser::ShowPrintUI);
+  connect(FPage, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &, bool succeeded) {
+    if (OnPrintToPdfCompleted)
+      OnPrintToPdfCompleted(succeeded);
+  });
+  connect(FPage, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult &result) {
+    if (OnFindResult)
+      OnFindResult(result.numberOfMatches(), result.activeMatch());
+  });
+  connect(FView, &QWebEngineView::printFinished, this, [this]() { FPrinter.reset(); });
+}
+
+void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
+{
+  switch (AInfo.status()) {
+  case QWebEngineLoadingInfo::LoadStartedStatus:
+    if (OnNavigationStarting)
+      OnNavigationStarting(EncodedURL(AInfo.url()));
+    break;
+  case QWebEngineLoadingInfo::LoadSucceededStatus:
+    CheckZoomFactor();
+    if (OnNavigationCompleted)
+      OnNavigationCompleted(true);
+    break;
+  case QWebEngineLoadingInfo::LoadStoppedStatus:
+  case QWebEngineLoadingInfo::LoadFailedStatus:
+    if (OnNavigationCompleted)
+      OnNavigationCompleted(false);
+    break;
+  }
+}
+
+void TQtWebBrowser::MessagePosted(const QString &AKind, const QString &AData, const QString &ASource)
+{
+  if (AKind == u"contentLoading") {
+    if (OnContentLoading)
+      OnContentLoading();
+  } else if (AKind == u"domContentLoaded") {
+    if (OnDOMContentLoaded)
+      OnDOMContentLoaded();
+  } else if (OnWebMessageReceived && (AKind == u"string" || AKind == u"json")) {
+    TWebMessage message;
+    message.Source = ASource;
+    message.IsString = AKind == u"string";
+    message.Text = message.IsString ? AData : QString();
+    message.Json = message.IsString ? ScriptResultJson(AData) : AData;
+    OnWebMessageReceived(message);
+  }
+}
+
+bool TQtWebBrowser::KeyPressed(QKeyEvent *AEvent, bool ADeliver)
+{
+  if (!VirtualKey::IsAccelerator(AEvent->key(), AEvent->modifiers(), AEvent->text()))
+    return false;
+  TAcceleratorKey key;
+  key.VirtualKey = VirtualKey::FromQtKey(AEvent->key(), AEvent->nativeScanCode());
+  if (key.VirtualKey == 0)
+    return false;
+  // The event carries the modifiers held when the key went down.
+  key.Modifiers = VirtualKey::ModifierBits(AEvent->modifiers());
+  key.Kind = (key.Modifiers & kmAlt) ? kekSystemKeyDown : kekKeyDown;
+  if (!ADeliver)
+    return OnAcceleratorKeyQuery && OnAcceleratorKeyQuery(key);
+  if (OnAcceleratorKeyPressed)
+    OnAcceleratorKeyPressed(key);
+  return key.Handled;
+}
+
+void TQtWebBrowser::ContextMenuRequested()
+{
+  const QWebEngineContextMenuRequest *menu = FView->lastContextMenuRequest();
+  if (!menu || !OnContextMenuRequested)
+    return;
+  TContextMenuRequest request;
+  switch (menu->mediaType()) {
+  case QWebEngineContextMenuRequest::MediaTypeImage:
+    request.Kind = cmtkImage;
+    break;
+  case QWebEngineContextMenuRequest::MediaTypeAudio:
+    request.Kind = cmtkAudio;
+    break;
+  case QWebEngineContextMenuRequest::MediaTypeVideo:
+    request.Kind = cmtkVideo;
+    break;
+  default:
+    request.Kind = menu->selectedText().isEmpty() ? cmtkPage : cmtkSelectedText;
+    break;
+  }
+  request.HasLinkUri = !menu->linkUrl().isEmpty();
+  request.LinkUri = EncodedURL(menu->linkUrl());
+  request.SourceUri = EncodedURL(menu->mediaUrl());
+  request.HasSelection = !menu->selectedText().isEmpty();
+  request.IsEditable = menu->isContentEditable();
+  request.Location = menu->position();
+  OnContextMenuRequested(request);
+}
+
+void TQtWebBrowser::ResourceRequested(TWebResourceRequest &ARequest)
+{
+  if (!OnWebResourceRequested)
+    return;
+  for (const TFilter &filter : std::as_const(FFilters)) {
+    if ((filter.Kind == wrkAll || filter.Kind == ARequest.Kind) && WildcardMatch(filter.Pattern, ARequest.URL)) {
+      OnWebResourceRequested(ARequest);
+      return;
+    }
+  }
+}
+
+void TQtWebBrowser::DownloadRequested(QWebEngineDownloadRequest *ARequest)
+{
+  if (!OnDownloadStarting)
+    return;
+  auto *download = new TQtWebDownload(ARequest);
+  TDownloadStarting args;
+  args.Download = download;
+  args.ResultFilePath = download->ResultFilePath();
+  OnDownloadStarting(args);
+  if (args.ResultFilePath != download->ResultFilePath()) {
+    const QFileInfo target(args.ResultFilePath);
+    ARequest->setDownloadDirectory(target.absolutePath());
+    ARequest->setDownloadFileName(target.fileName());
+  }
+  if (args.Handled)
+    ARequest->accept();
+}
+
+void TQtWebBrowser::CheckZoomFactor()
+{
+  const double factor = FPage->zoomFactor();
+  if (qFuzzyCompare(factor, FLastZoomFactor))
+    return;
+  FLastZoomFactor = factor;
+  if (OnZoomFactorChanged)
+    OnZoomFactorChanged();
+}
+
+// The engine has no status bubble, password store or form autofill of its own: nothing to switch.
+void TQtWebBrowser::SetStatusBarEnabled(bool) {}
+void TQtWebBrowser::SetPasswordAutosave(bool) {}
+void TQtWebBrowser::SetGeneralAutofill(bool) {}
+
+void TQtWebBrowser::Navigate(const QString &AURL)
+{
+  if (FPage)
+    FPage->load(QUrl(AURL));
+}
+
+QString TQtWebBrowser::Source() const { return FPage ? EncodedURL(FPage->url()) : QString(); }
+QString TQtWebBrowser::DocumentTitle() const { return FPage ? FPage->title() : QString(); }
+bool TQtWebBrowser::CanGoBack() const { return FPage && FPage->history()->canGoBack(); }
+bool TQtWebBrowser::CanGoForward() const { return FPage && FPage->history()->canGoForward(); }
+
+void TQtWebBrowser::GoBack()
+{
+  if (FPage)
+    FPage->triggerAction(QWebEnginePage::Back);
+}
+
+void TQtWebBrowser::GoForward()
+{
+  if (FPage)
+    FPage->triggerAction(QWebEnginePage::Forward);
+}
+
+void TQtWebBrowser::Reload()
+{
+  if (FPage)
+    FPage->triggerAction(QWebEnginePage::Reload);
+}
+
+void TQtWebBrowser::ReloadIgnoreCache()
+{
+  if (FPage)
+    FPage->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+}
+
+void TQtWebBrowser::Stop()
+{
+  if (FPage)
+    FPage->triggerAction(QWebEnginePage::Stop);
+}
+
+void TQtWebBrowser::ExecuteScript(const QString &AScript, int AExecutionID)
+{
+  ExecuteScriptWithResult(AScript, [this, AExecutionID](int errorCode, const QString &json) {
+    if (OnExecuteScriptCompleted)
+      OnExecuteScriptCompleted(errorCode, json, AExecutionID);
+  });
+}
+
+void TQtWebBrowser::ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler)
+{
+  if (!FPage)
+    return;
+  QPointer<TQtWebBrowser> self(this);
+  FPage->runJavaScript(AScript, QWebEngineScript::MainWorld,
+                       [self, handler = std::move(AHandler)](const QVariant &result) {
+                         if (self && handler)
+                           handler(0, ScriptResultJson(result));
+                       });
+}
+
+bool TQtWebBrowser::WildcardMatch(const QString &APattern, const QString &AURL)
+{
+  QStringList parts = APattern.split(u'*');
+  for (QString &part : parts)
+    part = QRegularExpression::escape(part);
+  const QRegularExpression expression(QRegularExpression::anchoredPattern(parts.join(u".*")),
+                                      QRegularExpression::CaseInsensitiveOption);
+  return expression.match(AURL).hasMatch();
+}
+
+void TQtWebBrowser::AddWebResourceRequestedFilter(const QString &AURIPattern, TWebResourceKind AKind)
+{
+  FFilters.append({AURIPattern, AKind});
+}
+
+void TQtWebBrowser::GetFavicon(TFaviconHandler AHandler)
+{
+  // Answered later, as the engine answers: the caller's state is complete by then.
+  QTimer::singleShot(0, this, [this, handler = std::move(AHandler)]() {
+    if (!handler)
+      return;
+    if (!FPage) {
+      handler(false, {});
+      return;
+    }
+    const QIcon icon = FPage->icon();
+    QByteArray png;
+    if (!icon.isNull()) {
+      const QList<QSize> sizes = icon.availableSizes();
+      QSize size(32, 32);
+      for (const QSize &available : sizes)
+        if (available.width() * available.height() > size.width() * size.height())
+          size = available;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      icon.pixmap(size).toImage().save(&buffer, "PNG");
+    }
+    handler(true, png);
+  });
+}
+
+void TQtWebBrowser::ShowPrintUI()
+{
+  if (!FView || FPrinter)
+    return;
+  FPrinter = std::make_unique<QPrinter>();
+  QPrintDialog dialog(FPrinter.get(), FView);
+  if (dialog.exec() == QDialog::Accepted)
+    FView->print(FPrinter.get()); // the printer stays until printFinished
+  else
+    FPrinter.reset();
+}
+
+void TQtWebBrowser::PrintToPdf(const QString &AFileName)
+{
+  if (FPage)
+    FPage->printToPdf(AFileName);
+}
+
+void TQtWebBrowser::ShowSaveAsUI()
+{
+  if (!FPage)
+    return;
+  QString name = FPage->title();
+  name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+  if (name.trimmed().isEmpty())
+    name = QStringLiteral("stranka");
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  const QString fileName = QFileDialog::getSaveFileName(FView, QStringLiteral("Uložit jako"),
+                                                        folder + u'/' + name + u".html",
+                                                        QStringLiteral("Webová stránka (*.html *.htm)"));
+  if (!fileName.isEmpty())
+    FPage->save(fileName, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+}
+
+void TQtWebBrowser::OpenDevToolsWindow()
+{
+  if (!FPage)
+    return;
+  if (!FDevTools) {
+    FDevTools = new QWebEngineView();
+    FDevTools->setAttribute(Qt::WA_DeleteOnClose);
+    auto *page = new QWebEnginePage(FEnvironment->Profile(), FDevTools);
+    FDevTools->setPage(page);
+    FPage->setDevToolsPage(page);
+    FDevTools->resize(1000, 700);
+  }
+  FDevTools->show();
+  FDevTools->raise();
+  FDevTools->activateWindow();
+}
+
+void TQtWebBrowser::StartFind(const QString &AText)
+{
+  FFindText = AText;
+  if (FPage && !AText.isEmpty())
+    FPage->findText(AText);
+}
+
+void TQtWebBrowser::FindNext()
+{
+  if (FPage && !FFindText.isEmpty())
+    FPage->findText(FFindText);
+}
+
+void TQtWebBrowser::FindPrevious()
+{
+  if (FPage && !FFindText.isEmpty())
+    FPage->findText(FFindText, QWebEnginePage::FindBackward);
+}
+
+void TQtWebBrowser::StopFind()
+{
+  FFindText.clear();
+  if (FPage)
+    FPage->findText(QString());
+}
+
+double TQtWebBrowser::ZoomFactor() const { return FPage ? FPage->zoomFactor() : 1.0; }
+
+void TQtWebBrowser::SetZoomFactor(double AFactor)
+{
+  if (!FPage)
+    return;
+  FPage->setZoomFactor(AFactor);
+  CheckZoomFactor();
+}
+
+void TQtWebBrowser::ClearCache(TCompletionHandler AHandler)
+{
+  if (FPage)
+    FPage->profile()->clearHttpCache();
+  CompleteLater(this, std::move(AHandler), FPage != nullptr);
+}
+
+void TQtWebBrowser::DeleteAllCookies()
+{
+  if (FPage)
+    FPage->profile()->cookieStore()->deleteAllCookies();
+}
+
+void TQtWebBrowser::ClearBrowsingDataAll(TCompletionHandler AHandler)
+{
+  if (FPage) {
+    QWebEngineProfile *profile = FPage->profile();
+    profile->clearHttpCache();
+    profile->cookieStore()->deleteAllCookies();
+    profile->clearAllVisitedLinks();
+  }
+  CompleteLater(this, std::move(AHandler), FPage != nullptr);
+}

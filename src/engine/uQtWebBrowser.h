@@ -1,0 +1,99 @@
+#pragma once
+#include "engine/uWebBrowser.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QKeyEvent;
+class QPrinter;
+class QWebChannel;
+class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
+class QWebEnginePage;
+class QWebEngineView;
+class TQtWebView;
+class TWebRequestInterceptor;
+
+// A browser on Qt WebEngine, in the profile of its environment.
+class TQtWebBrowser : public QObject, public TWebBrowser {
+  Q_OBJECT
+public:
+  explicit TQtWebBrowser(TWebEnvironment *AEnvironment);
+  ~TQtWebBrowser() override;
+
+  void CreateBrowser(QWidget *AParent) override;
+  bool Initialized() const override { return FInitialized; }
+
+  void SetStatusBarEnabled(bool AValue) override;
+  void SetPasswordAutosave(bool AValue) override;
+  void SetGeneralAutofill(bool AValue) override;
+
+  void Navigate(const QString &AURL) override;
+  QString Source() const override;
+  QString DocumentTitle() const override;
+  bool CanGoBack() const override;
+  bool CanGoForward() const override;
+  void GoBack() override;
+  void GoForward() override;
+  void Reload() override;
+  void ReloadIgnoreCache() override;
+  void Stop() override;
+
+  void ExecuteScript(const QString &AScript, int AExecutionID = 0) override;
+  void ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler) override;
+  void AddWebResourceRequestedFilter(const QString &AURIPattern, TWebResourceKind AKind) override;
+  void GetFavicon(TFaviconHandler AHandler) override;
+
+  void ShowPrintUI() override;
+  void PrintToPdf(const QString &AFileName) override;
+  void ShowSaveAsUI() override;
+  void OpenDevToolsWindow() override;
+
+  void StartFind(const QString &AText) override;
+  void FindNext() override;
+  void FindPrevious() override;
+  void StopFind() override;
+
+  double ZoomFactor() const override;
+  void SetZoomFactor(double AFactor) override;
+
+  void ClearCache(TCompletionHandler AHandler) override;
+  void DeleteAllCookies() override;
+  void ClearBrowsingDataAll(TCompletionHandler AHandler) override;
+
+  // The view, for tests and for the windows that place it.
+  QWebEngineView *View() const;
+
+  // True when AURL matches a filter pattern where "*" stands for any run of characters.
+  static bool WildcardMatch(const QString &APattern, const QString &AURL);
+
+private:
+  void ConnectPage();
+  void LoadingChanged(const QWebEngineLoadingInfo &AInfo);
+  void MessagePosted(const QString &AKind, const QString &AData, const QString &ASource);
+  bool KeyPressed(QKeyEvent *AEvent, bool ADeliver);
+  void ContextMenuRequested();
+  void ResourceRequested(TWebResourceRequest &ARequest);
+  void DownloadRequested(QWebEngineDownloadRequest *ARequest);
+  void CheckZoomFactor();
+
+  struct TFilter {
+    QString Pattern;
+    TWebResourceKind Kind;
+  };
+
+  TWebEnvironment *FEnvironment;
+  QPointer<TQtWebView> FView;
+  QWebEnginePage *FPage = nullptr;
+  TWebRequestInterceptor *FInterceptor = nullptr;
+  QWebChannel *FChannel = nullptr;
+  QPointer<QWebEngineView> FDevTools;
+  std::unique_ptr<QPrinter> FPrinter;
+  QList<TFilter> FFilters;
+  QString FFindText;
+  double FLastZoomFactor = 1.0;
+  bool FInitialized = false;
+};

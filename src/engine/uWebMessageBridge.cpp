@@ -1,0 +1,85 @@
+#include "engine/uWebMessageBridge.h"
+
+#include <QFile>
+
+namespace {
+
+// The DOM event that carries a message from the page's world to ours.
+constexpr char MessageEvent[] = "tarvo-webview-message";
+
+} // namespace
+
+TWebMessageBridge::TWebMessageBridge(TPostHandler AHandler, QObject *AParent)
+    : QObject(AParent), FHandler(std::move(AHandler))
+{
+}
+
+QString TWebMessageBridge::ObjectName() { return QStringLiteral("tarvoHost"); }
+
+QString TWebMessageBridge::PageScript()
+{
+  // Built-ins are taken before the page's own scripts run, so a page that replaces them still
+  // reaches the program.
+  return QStringLiteral(R"JS((function () {
+  'use strict';
+  var dispatch = document.dispatchEvent.bind(document);
+  var Message = CustomEvent;
+  var stringify = JSON.stringify;
+  function postMessage(message) {
+    var kind = typeof message === 'string' ? 'string' : 'json';
+    var data = kind === 'string' ? message : stringify(message);
+    if (data === undefined)
+      data = 'null';
+    dispatch(new Message('%1', {detail: stringify({kind: kind, data: data})}));
+  }
+  var chrome = window.chrome || (window.chrome = {});
+  chrome.webview = {postMessage: postMessage};
+})();)JS")
+      .arg(QLatin1String(MessageEvent));
+}
+
+QString TWebMessageBridge::BridgeScript()
+{
+  static const QString channelClient = []() {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }();
+  return channelClient + QStringLiteral(R"JS(
+(function () {
+  'use strict';
+  var host = null;
+  var queue = [];
+  function send(kind, data) {
+    var item = [kind, data, document.location.href];
+    if (host)
+      host.post(item[0], item[1], item[2]);
+    else
+      queue.push(item);
+  }
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    host = channel.objects.%1;
+    queue.forEach(function (item) { host.post(item[0], item[1], item[2]); });
+    queue = [];
+  });
+  document.addEventListener('%2', function (event) {
+    var message;
+    try {
+      message = JSON.parse(event.detail);
+    } catch (e) {
+      return;
+    }
+    if (message && (message.kind === 'string' || message.kind === 'json') && typeof message.data === 'string')
+      send(message.kind, message.data);
+  }, true);
+  send('contentLoading', '');
+  document.addEventListener('DOMContentLoaded', function () { send('domContentLoaded', ''); });
+})();
+)JS")
+                             .arg(ObjectName(), QLatin1String(MessageEvent));
+}
+
+void TWebMessageBridge::post(const QString &AKind, const QString &AData, const QString &ASource)
+{
+  if (FHandler)
+    FHandler(AKind, AData, ASource);
+}
