@@ -21,19 +21,22 @@ TContentFolder::TLookup TContentFolder::Lookup(const QString &ARelPath) const
     if (segment.startsWith(u'.'))
       return {TKind::NotFound, {}};
   }
-  if (wantsFolder)
-    segments.append(QStringLiteral("index.html"));
-
-  const QFileInfo info(FRoot + u'/' + segments.join(u'/'));
+  QFileInfo info(FRoot + u'/' + segments.join(u'/'));
   if (!info.exists())
     return {TKind::NotFound, {}};
   // A link may point anywhere; only what really lies inside the folder is served.
-  const QString canonical = info.canonicalFilePath();
-  if (!canonical.startsWith(FRoot + u'/'))
+  QString canonical = info.canonicalFilePath();
+  if (canonical != FRoot && !canonical.startsWith(FRoot + u'/'))
     return {TKind::Forbidden, {}};
-  if (info.isDir())
-    return {TKind::Directory, {}};
-  if (!info.isFile() || IsTemplate(canonical))
+  if (info.isDir()) {
+    if (!wantsFolder)
+      return {TKind::Directory, {}};
+    info.setFile(canonical + u"/index.html");
+    canonical = info.canonicalFilePath();
+  } else if (wantsFolder) {
+    return {TKind::NotFound, {}};
+  }
+  if (!info.isFile() || IsTemplate(canonical) || !canonical.startsWith(FRoot + u'/'))
     return {TKind::NotFound, {}};
   return {TKind::File, canonical};
 }
