@@ -1,19 +1,17 @@
 #include "history/uHistoryManager.h"
 
 #include "app/uLogger.h"
+#include "history/uHistoryJson.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QStringMatcher>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -21,7 +19,6 @@ constexpr int DefaultAutoSaveDelayMs = 2000;
 // Another bank may be saving the shared file at the same moment.
 constexpr int FileLockTimeoutMs = 10000;
 constexpr double MSecsPerDay = 86400000.0;
-const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
 // Only A-Z are folded, so addresses that differ in other letters stay apart.
 QString AsciiFolded(const QString &AText)
@@ -41,83 +38,7 @@ bool IsRecordable(const QString &AURL)
          !AURL.startsWith(u"tarvo://", Qt::CaseInsensitive);
 }
 
-// ---- the file format ----
-
-void AppendJsonString(QByteArray &AOut, const QString &AText)
-{
-  static const char Hex[] = "0123456789ABCDEF";
-  AOut.append('"');
-  for (const QChar ch : AText) {
-    const char16_t code = ch.unicode();
-    switch (code) {
-    case u'"': AOut.append("\\\""); break;
-    case u'\\': AOut.append("\\\\"); break;
-    case 8: AOut.append("\\b"); break;
-    case 9: AOut.append("\\t"); break;
-    case 10: AOut.append("\\n"); break;
-    case 12: AOut.append("\\f"); break;
-    case 13: AOut.append("\\r"); break;
-    default:
-      if (code < 32 || code >= 128) {
-        const char escape[] = {'\\', 'u', Hex[(code >> 12) & 0xF], Hex[(code >> 8) & 0xF],
-                               Hex[(code >> 4) & 0xF], Hex[code & 0xF]};
-        AOut.append(escape, sizeof escape);
-      } else {
-        AOut.append(char(code));
-      }
-    }
-  }
-  AOut.append('"');
-}
-
-// "yyyy-mm-ddThh:nn:ss.zzzZ": the local clock time with a Z after it, as the file has always held it.
-void AppendVisitTime(QByteArray &AOut, const QDateTime &ATime)
-{
-  const QDate date = ATime.date();
-  const QTime time = ATime.time();
-  char text[32];
-  const int length = std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", date.year(),
-                                   date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec());
-  AOut.append(text, length);
-}
-
-QByteArray HistoryDocument(const QList<THistoryItem> &AItems)
-{
-  QByteArray out;
-  out.reserve(AItems.size() * 160 + 16);
-  out.append(Utf8Bom);
-  out.append('[');
-  for (qsizetype i = 0; i < AItems.size(); ++i) {
-    const THistoryItem &item = AItems[i];
-    if (i > 0)
-      out.append(',');
-    out.append("{\"url\":");
-    AppendJsonString(out, item.URL);
-    out.append(",\"title\":");
-    AppendJsonString(out, item.Title);
-    out.append(",\"visitedAt\":");
-    AppendVisitTime(out, item.VisitedAt);
-    out.append(",\"visitCount\":");
-    out.append(QByteArray::number(item.VisitCount));
-    out.append('}');
-  }
-  out.append(']');
-  return out;
-}
-
 enum class TReadResult { rrMissing, rrValid, rrInvalid, rrUnreadable };
-
-// An ISO 8601 time; one with a zone is brought to UTC, which leaves the file's "Z" times as
-// they are, so the clock time comes back unchanged.
-bool ParseVisitTime(const QString &AText, QDateTime &ATime)
-{
-  const QDateTime parsed = QDateTime::fromString(AText, Qt::ISODateWithMs);
-  if (!parsed.isValid())
-    return false;
-  const QDateTime utc = parsed.toUTC();
-  ATime = QDateTime(utc.date(), utc.time(), Qt::UTC);
-  return true;
-}
 
 TReadResult ReadHistoryFile(const QString &AFileName, QList<THistoryItem> &AItems, QString &AError)
 {
@@ -129,39 +50,7 @@ TReadResult ReadHistoryFile(const QString &AFileName, QList<THistoryItem> &AItem
     AError = file.errorString();
     return TReadResult::rrUnreadable;
   }
-  QByteArray data = file.readAll();
-  if (data.startsWith(Utf8Bom))
-    data.remove(0, Utf8Bom.size());
-  QJsonParseError parseError;
-  const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-  if (parseError.error != QJsonParseError::NoError) {
-    AError = parseError.errorString() + u" at offset " + QString::number(parseError.offset);
-    return TReadResult::rrInvalid;
-  }
-  if (!document.isArray()) {
-    AError = QStringLiteral("not an array");
-    return TReadResult::rrInvalid;
-  }
-  const QJsonArray array = document.array();
-  AItems.reserve(array.size());
-  for (qsizetype i = 0; i < array.size(); ++i) {
-    const QJsonObject object = array.at(i).toObject();
-    const QJsonValue url = object.value(u"url");
-    const QJsonValue title = object.value(u"title");
-    const QJsonValue visitCount = object.value(u"visitCount");
-    THistoryItem item;
-    if (!url.isString() || !title.isString() || !visitCount.isDouble() ||
-        !ParseVisitTime(object.value(u"visitedAt").toString(), item.VisitedAt)) {
-      AError = u"item " + QString::number(i) + u" is not a history item";
-      AItems.clear();
-      return TReadResult::rrInvalid;
-    }
-    item.URL = url.toString();
-    item.Title = title.toString();
-    item.VisitCount = visitCount.toInt();
-    AItems.append(item);
-  }
-  return TReadResult::rrValid;
+  return HistoryJson::Parse(file.readAll(), AItems, AError) ? TReadResult::rrValid : TReadResult::rrInvalid;
 }
 
 // Lays this process's items over the file's. Items are matched by ASCII-folded address, the
@@ -236,7 +125,7 @@ bool WriteMerged(const QString &AFileName, const QList<THistoryItem> &AOwn, cons
   }
   QSaveFile file(AFileName);
   if (!file.open(QIODevice::WriteOnly) ||
-      file.write(HistoryDocument(MergeIntoFileItems(fileItems, AOwn, AOwnSaved))) < 0 || !file.commit()) {
+      file.write(HistoryJson::Document(MergeIntoFileItems(fileItems, AOwn, AOwnSaved))) < 0 || !file.commit()) {
     LogLine(u"HISTORY | SAVE | FAILED | " + AFileName + u" | " + file.errorString());
     return false;
   }
@@ -264,12 +153,23 @@ QDateTime THistoryManager::LocalNow()
   return QDateTime(now.date(), now.time(), Qt::UTC);
 }
 
-void THistoryManager::Append(const THistoryItem &AItem)
+void THistoryManager::Append(const THistoryItem &AItem, const QLocale &ALocale)
 {
   FIndex.insert(AsciiFolded(AItem.URL), FItems.size());
   FItems.append(AItem);
-  FLowerURLs.append(QLocale().toLower(AItem.URL));
+  FURLStarts.append(FLowerURLs.size());
+  FLowerURLs += ALocale.toLower(AItem.URL);
+  FLowerURLs += QChar(0);
   FSavedCounts.append(0);
+}
+
+void THistoryManager::Clear()
+{
+  FItems.clear();
+  FLowerURLs.clear();
+  FURLStarts.clear();
+  FIndex.clear();
+  FSavedCounts.clear();
 }
 
 void THistoryManager::Add(const QString &AURL, const QString &ATitle)
@@ -283,39 +183,54 @@ void THistoryManager::Add(const QString &AURL, const QString &ATitle)
     item.Title = ATitle;
     ++item.VisitCount;
   } else {
-    Append({AURL, ATitle, LocalNow(), 1});
+    Append({AURL, ATitle, LocalNow(), 1}, QLocale());
   }
   ScheduleSave();
 }
 
-double THistoryManager::Score(const THistoryItem &AItem, const QString &AInput, const QDateTime &ANow) const
+double THistoryManager::Score(const THistoryItem &AItem, bool AHasPrefix, qint64 ANowMSecs)
 {
-  const double ageDays = double(ANow.toMSecsSinceEpoch() - AItem.VisitedAt.toMSecsSinceEpoch()) / MSecsPerDay;
+  const double ageDays = double(ANowMSecs - AItem.VisitedAt.toMSecsSinceEpoch()) / MSecsPerDay;
   const double recency = std::max(0.0, 30.0 - ageDays);
-  const double frequency = AItem.VisitCount * 10.0;
-  // An empty input is a beginning of every address.
-  const double prefix = AInput.isEmpty() || AItem.URL.startsWith(AInput, Qt::CaseInsensitive) ? 50.0 : 0.0;
-  return recency + frequency + prefix;
+  return recency + AItem.VisitCount * 10.0 + (AHasPrefix ? 50.0 : 0.0);
 }
 
 double THistoryManager::CalcScore(const THistoryItem &AItem, const QString &AInput) const
 {
-  return Score(AItem, AInput, LocalNow());
+  // An empty input is a beginning of every address.
+  const bool prefix = AInput.isEmpty() || AItem.URL.startsWith(AInput, Qt::CaseInsensitive);
+  return Score(AItem, prefix, LocalNow().toMSecsSinceEpoch());
 }
 
-QList<THistoryItem> THistoryManager::FindByPrefix(const QString &AText) const
+QList<THistoryItem> THistoryManager::FindByPrefix(const QString &AText, qsizetype AMaxCount) const
 {
-  if (AText.isEmpty())
-    return {};
   const QString lowerText = QLocale().toLower(AText);
-  const QDateTime now = LocalNow();
+  if (lowerText.isEmpty() || lowerText.contains(QChar(0)))
+    return {};
+  const qint64 now = LocalNow().toMSecsSinceEpoch();
+  const QStringView lowerURLs(FLowerURLs);
+  const QStringMatcher matcher(lowerText);
   QList<std::pair<double, qsizetype>> matches;
-  for (qsizetype i = 0; i < FLowerURLs.size(); ++i) {
-    if (FLowerURLs[i].contains(lowerText))
-      matches.append({Score(FItems[i], AText, now), i});
+  qsizetype index = 0;
+  qsizetype position = 0;
+  while ((position = matcher.indexIn(lowerURLs, position)) >= 0) {
+    // The item whose text holds the match; the search goes on with the next item.
+    while (index + 1 < FURLStarts.size() && FURLStarts[index + 1] <= position)
+      ++index;
+    // Both sides lower-cased alike: the bonus ignores case as the typed text is compared.
+    const bool prefix = lowerURLs.sliced(FURLStarts[index]).startsWith(lowerText);
+    matches.append({Score(FItems[index], prefix, now), index});
+    if (index + 1 == FURLStarts.size())
+      break;
+    position = FURLStarts[index + 1];
   }
-  std::sort(matches.begin(), matches.end(),
-            [](const auto &A, const auto &B) { return A.first > B.first; });
+  const auto better = [](const auto &A, const auto &B) { return A.first > B.first; };
+  if (AMaxCount >= 0 && AMaxCount < matches.size()) {
+    std::partial_sort(matches.begin(), matches.begin() + AMaxCount, matches.end(), better);
+    matches.resize(AMaxCount);
+  } else {
+    std::sort(matches.begin(), matches.end(), better);
+  }
   QList<THistoryItem> result;
   result.reserve(matches.size());
   for (const auto &match : matches)
@@ -331,22 +246,18 @@ bool THistoryManager::LoadFromFile(const QString &AFileName)
   if (read == TReadResult::rrMissing)
     return true;
   FinishBackgroundSave();
-  FItems.clear();
-  FLowerURLs.clear();
-  FIndex.clear();
-  FSavedCounts.clear();
+  Clear();
   if (read != TReadResult::rrValid) {
     LogLine(u"HISTORY | LOAD | FAILED | " + AFileName + u" | " + error);
     return false;
   }
-  FItems = items;
-  FLowerURLs.reserve(items.size());
+  FItems.reserve(items.size());
+  FURLStarts.reserve(items.size());
   FSavedCounts.reserve(items.size());
   const QLocale locale;
-  for (qsizetype i = 0; i < items.size(); ++i) {
-    FIndex.insert(AsciiFolded(items[i].URL), i);
-    FLowerURLs.append(locale.toLower(items[i].URL));
-    FSavedCounts.append(items[i].VisitCount);
+  for (const THistoryItem &item : std::as_const(items)) {
+    Append(item, locale);
+    FSavedCounts.last() = item.VisitCount;
   }
   return true;
 }
@@ -407,11 +318,12 @@ QStringList GetHistoryURLsForPreload(const THistoryManager *AHistory, int AMaxCo
   QStringList result;
   if (!AHistory)
     return result;
-  const QDateTime now = THistoryManager::LocalNow();
+  // An empty input gives every item the prefix bonus: the order is by recency and frequency.
+  const qint64 now = THistoryManager::LocalNow().toMSecsSinceEpoch();
   QList<std::pair<double, QString>> scored;
   scored.reserve(AHistory->FItems.size());
   for (const THistoryItem &item : AHistory->FItems)
-    scored.append({AHistory->Score(item, QString(), now), item.URL});
+    scored.append({THistoryManager::Score(item, true, now), item.URL});
   std::sort(scored.begin(), scored.end(), [](const auto &A, const auto &B) { return A.first > B.first; });
   for (const auto &entry : scored) {
     if (result.size() >= AMaxCount)

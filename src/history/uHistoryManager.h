@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,8 +37,9 @@ public:
   THistoryManager &operator=(const THistoryManager &) = delete;
 
   void Add(const QString &AURL, const QString &ATitle);
-  // Items whose address contains the text (a substring, not only a prefix), best first.
-  QList<THistoryItem> FindByPrefix(const QString &AText) const;
+  // Items whose address contains the text (a substring, not only a prefix), best first; all of
+  // them, or the best AMaxCount.
+  QList<THistoryItem> FindByPrefix(const QString &AText, qsizetype AMaxCount = -1) const;
   QList<THistoryItem> GetAll() const { return FItems; }
   double CalcScore(const THistoryItem &AItem, const QString &AInput) const;
 
@@ -57,15 +59,20 @@ public:
 
 private:
   friend QStringList GetHistoryURLsForPreload(const THistoryManager *AHistory, int AMaxCount);
-  double Score(const THistoryItem &AItem, const QString &AInput, const QDateTime &ANow) const;
-  void Append(const THistoryItem &AItem);
+  // Recency (30 less the age in days, not below 0), frequency (10 a visit) and the prefix bonus.
+  static double Score(const THistoryItem &AItem, bool AHasPrefix, qint64 ANowMSecs);
+  void Append(const THistoryItem &AItem, const QLocale &ALocale);
+  void Clear();
   void ScheduleSave();
   void StartBackgroundSave();
   // Waits for a running background save and takes over its outcome.
   void FinishBackgroundSave();
 
   QList<THistoryItem> FItems;
-  QList<QString> FLowerURLs;        // each URL lower-cased with the user's locale
+  // Every URL lower-cased with the user's locale, one after another, each ended by a NUL, so
+  // that a search runs over one block of memory; FURLStarts holds where each item's begins.
+  QString FLowerURLs;
+  QList<qsizetype> FURLStarts;
   QHash<QString, int> FIndex;       // ASCII-folded URL -> index of its last item
   QList<int> FSavedCounts;          // visits of each item that the file already holds from us
 

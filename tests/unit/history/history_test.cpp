@@ -289,6 +289,12 @@ TEST_F(HistoryTest, ReadingAcceptsWhatTheFormatAllows)
        R"([{"url":"u","title":"t","visitedAt":"2025-03-02T10:05:03.007+01:00","visitCount":2}])", nine},
       {"no milliseconds", R"([{"url":"u","title":"t","visitedAt":"2025-03-02T09:05:03Z","visitCount":2}])",
        QDateTime(QDate(2025, 3, 2), QTime(9, 5, 3), Qt::UTC)},
+      {"other members are skipped, escapes in any form",
+       R"([{"extra":{"a":[1,-2.5e3,true,false,null,"x\"y"]},"u\u0072l":"\u0075","title":"t",)"
+       R"("visitedAt":"2025-03-02T09:05:03.007Z","visitCount":2.0,"more":[]}])",
+       nine},
+      {"number with exponent", R"([{"url":"u","title":"t","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":2e0}])",
+       nine},
   };
   for (const TCase &c : cases) {
     WriteFileBytes(FileName(), c.Text);
@@ -299,6 +305,17 @@ TEST_F(HistoryTest, ReadingAcceptsWhatTheFormatAllows)
     EXPECT_EQ(store.GetAll()[0].VisitedAt, c.VisitedAt) << c.Name;
     EXPECT_EQ(store.GetAll()[0].VisitCount, 2) << c.Name;
   }
+}
+
+TEST_F(HistoryTest, EmptyArrayIsAnEmptyHistory)
+{
+  WriteFileBytes(FileName(), "\xEF\xBB\xBF[]");
+  THistoryManager store;
+  store.Add(QStringLiteral("https://a.example/"), QString());
+  EXPECT_TRUE(store.LoadFromFile(FileName()));
+  EXPECT_TRUE(store.GetAll().isEmpty());
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  EXPECT_EQ(ReadFileBytes(FileName()), "\xEF\xBB\xBF[]");
 }
 
 TEST_F(HistoryTest, MissingFileChangesNothing)
@@ -320,6 +337,13 @@ TEST_F(HistoryTest, InvalidFileStartsEmptyAndIsKeptBesideTheNewOne)
       R"([{"url":5,"title":"t","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":1}])",
       R"([{"url":"u","title":"t","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":"1"}])",
       R"([{"url":"u","title":"t","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":1})",
+      R"([{"url":"u","title":"t","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":1},])",
+      R"([{"url":"u","title":"t","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":1.5}])",
+      R"([{"url":"u\x","title":"t","visitedAt":"2025-03-02T09:05:03.007Z","visitCount":1}])",
+      "[{\"url\":\"a\tb\",\"title\":\"t\",\"visitedAt\":\"2025-03-02T09:05:03.007Z\",\"visitCount\":1}]",
+      R"([{"url":"u","title":"t","visitedAt":"2025-02-30T09:05:03.007Z","visitCount":1}])",
+      R"([] [])",
+      "",
   };
   for (const QByteArray &bad : cases) {
     QFile::remove(FileName() + u".bad");

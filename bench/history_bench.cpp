@@ -1,0 +1,118 @@
+#include "history/uHistoryManager.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+const char *const Words[] = {"zpravy", "domaci", "sport", "pocasi", "login", "protokol", "kontrola", "vozidlo",
+                             "stanice", "mereni", "emise", "seznam", "detail", "tisk", "vysledky", "archiv",
+                             "nastaveni", "napoveda", "uzivatel", "obchod", "clanek", "galerie", "video", "mapa"};
+
+// A history file of AItems plausible addresses on a few thousand hosts, visited over a year.
+QString MakeHistoryFile(const QTemporaryDir &ADir, int AItems)
+{
+  std::mt19937 random(AItems);
+  auto word = [&]() { return QString::fromLatin1(Words[random() % std::size(Words)]); };
+  THistoryManager store;
+  QString json = QStringLiteral("[");
+  const QDateTime now = THistoryManager::LocalNow();
+  for (int i = 0; i < AItems; ++i) {
+    const QString url = QStringLiteral("https://www.%1%2.cz/%3/%4?id=%5")
+                            .arg(word())
+                            .arg(random() % 3000)
+                            .arg(word(), word())
+                            .arg(i);
+    const QString visited =
+        now.addSecs(-qint64(random() % (365 * 86400))).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+    if (i > 0)
+      json += u',';
+    json += QStringLiteral(R"({"url":"%1","title":"%2 \u010Dl\u00E1nek %3","visitedAt":"%4","visitCount":%5})")
+                .arg(url, word())
+                .arg(i)
+                .arg(visited)
+                .arg(1 + random() % 20);
+  }
+  json += u']';
+  const QString fileName = ADir.filePath(QStringLiteral("history.json"));
+  QFile file(fileName);
+  file.open(QIODevice::WriteOnly);
+  file.write("\xEF\xBB\xBF" + json.toUtf8());
+  return fileName;
+}
+
+struct TLoadedHistory {
+  QTemporaryDir Dir;
+  QString FileName;
+  THistoryManager Store;
+  explicit TLoadedHistory(int AItems) : FileName(MakeHistoryFile(Dir, AItems)) { Store.LoadFromFile(FileName); }
+};
+
+TLoadedHistory &Loaded(int AItems)
+{
+  static std::map<int, std::unique_ptr<TLoadedHistory>> histories;
+  auto &history = histories[AItems];
+  if (!history)
+    history = std::make_unique<TLoadedHistory>(AItems);
+  return *history;
+}
+
+// One keystroke of the omnibox: the typed text so far; all matches, or the ten the omnibox shows.
+void BM_FindByPrefix(benchmark::State &AState, const char *AText)
+{
+  THistoryManager &store = Loaded(int(AState.range(0))).Store;
+  const QString text = QString::fromLatin1(AText);
+  const qsizetype maxCount = AState.range(1);
+  qsizetype matches = 0;
+  for (auto _ : AState) {
+    const QList<THistoryItem> found = store.FindByPrefix(text, maxCount);
+    matches = found.size();
+    benchmark::DoNotOptimize(found);
+  }
+  AState.counters["returned"] = double(matches);
+}
+BENCHMARK_CAPTURE(BM_FindByPrefix, one_letter, "s")
+    ->ArgsProduct({{10000, 100000}, {-1, 10}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindByPrefix, word, "kontrola")
+    ->ArgsProduct({{10000, 100000}, {-1, 10}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindByPrefix, address, "https://www.seznam1")
+    ->ArgsProduct({{10000, 100000}, {-1, 10}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_HistoryLoad(benchmark::State &AState)
+{
+  const QString fileName = Loaded(int(AState.range(0))).FileName;
+  for (auto _ : AState) {
+    THistoryManager store;
+    benchmark::DoNotOptimize(store.LoadFromFile(fileName));
+  }
+}
+BENCHMARK(BM_HistoryLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A save merges with the file on disk (the other bank's visits) and replaces it.
+void BM_HistorySave(benchmark::State &AState)
+{
+  TLoadedHistory &history = Loaded(int(AState.range(0)));
+  for (auto _ : AState) {
+    history.Store.Add(QStringLiteral("https://www.example.cz/novy"), QStringLiteral("Nový"));
+    benchmark::DoNotOptimize(history.Store.SaveToFile(history.FileName));
+  }
+}
+BENCHMARK(BM_HistorySave)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
