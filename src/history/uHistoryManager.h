@@ -18,15 +18,15 @@ struct THistoryItem {
   int VisitCount = 1;
 };
 
-// The visit history of this process: every visited address once, in the order of first visit.
-// Both bank processes share one file; each save lays this process's visits over what the file
-// holds, so neither loses the other's. Changes are saved in the background shortly after they
-// happen, so a crash loses at most the last few seconds.
 class THistoryManager;
 // The addresses of the best-scored items (recency and frequency), at most AMaxCount, skipping
 // empty ones; the favicon cache preloads their icons at start.
 QStringList GetHistoryURLsForPreload(const THistoryManager *AHistory, int AMaxCount);
 
+// The visit history of this process: every visited address once, in the order of first visit.
+// Both bank processes share one file; each save lays this process's visits over what the file
+// holds, so neither loses the other's. Changes are saved in the background shortly after they
+// happen, so a crash loses at most the last few seconds.
 class THistoryManager {
 public:
   // AFileName: where changes are saved in the background; empty for a store that saves only

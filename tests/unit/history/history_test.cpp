@@ -191,6 +191,11 @@ TEST_F(HistoryTest, FindByPrefixSortsBestFirst)
   EXPECT_EQ(URLs(store.FindByPrefix(QStringLiteral("HTTPS://NEWS"))), QStringList({"https://news.example/"}));
   EXPECT_EQ(URLs(store.FindByPrefix(QStringLiteral("https://"))).value(0), u"https://often.example/news");
   EXPECT_EQ(URLs(store.FindByPrefix(QStringLiteral("news.example"))).value(0), u"https://news.example/");
+  // The best few only, in the same order.
+  EXPECT_EQ(URLs(store.FindByPrefix(QStringLiteral("news"), 2)),
+            QStringList({"https://often.example/news", "https://fresh.example/news"}));
+  EXPECT_TRUE(store.FindByPrefix(QStringLiteral("news"), 0).isEmpty());
+  EXPECT_EQ(store.FindByPrefix(QStringLiteral("news"), 10).size(), 4);
 }
 
 // ---- preload list ----
