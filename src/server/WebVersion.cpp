@@ -215,6 +215,12 @@ void RequestServerInfoAsync(const QString &AURL, TServerInfoCallback ACallback)
         QCoreApplication::instance(), [ACallback, result]() { ACallback(result); }, Qt::QueuedConnection);
   });
   QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  // No time-out applies, so a request still open when the program ends is dropped there instead
+  // of running on into the shutdown.
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, worker, [worker]() {
+    worker->quit();
+    worker->wait();
+  });
   worker->start();
 }
 

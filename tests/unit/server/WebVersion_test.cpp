@@ -9,6 +9,8 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTcpServer>
+#include <QTimer>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -364,6 +366,23 @@ TEST_F(ServerInfo, NoServerEndsInTheCallbackWithTheFailure)
   ApplyServerInfo(result, FOwner.Handlers());
   EXPECT_TRUE(FOwner.Posted.isEmpty());
   EXPECT_EQ(ServerLogWithoutGuid(), RequestLog() + QStringList{u"SERVER | ERROR | " + result.ErrorMsg});
+}
+
+TEST_F(ServerInfo, RequestStillOpenWhenTheProgramEndsIsDroppedThere)
+{
+  // A server that takes the connection and never answers.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  auto results = std::make_shared<QList<TServerInfoResult>>();
+  RequestServerInfoAsync(QStringLiteral("http://127.0.0.1:%1/Tarvo/GetServerInfo.php").arg(silent.serverPort()),
+                         [results](const TServerInfoResult &AResult) { results->append(AResult); });
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return silent.hasPendingConnections(); }, 30000));
+  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+  QCoreApplication::exec(); // returns only once the request has been dropped
+  QCoreApplication::processEvents();
+  ASSERT_EQ(results->size(), 1);
+  EXPECT_FALSE(results->first().Success);
+  EXPECT_EQ(results->first().StatusCode, 0);
 }
 
 TEST_F(ServerInfo, OddAnswersKeepWhatWasReadBeforeTheFailure)
