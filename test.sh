@@ -6,4 +6,5 @@ scripts/setup.sh
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update"
 cd build
-exec xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --no-tests=error -j2 "$@"
+# -noreset: the server must not restart between tests, when no client is connected.
+exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --output-on-failure --no-tests=error -j2 "$@"

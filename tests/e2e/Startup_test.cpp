@@ -88,8 +88,8 @@ TEST(Startup, LogLaunchModeAndBankOfACopyWithAMarkerFile)
   EXPECT_TRUE(QFileInfo(environment.DataHome() + u"/Dorvex/Tarvo/Cache/Bank1").isDir());
   // The log name the window used is what the next start reads.
   EXPECT_TRUE(ReadFileBytes(environment.ConfigHome() + u"/Dorvex/Tarvo/tarvo.setup")
-                  .contains("<appLog usingLog=\"1\" name=\"" + environment.ProgramData().toUtf8() +
-                            "/Dorvex/Tarvo/Logs/Tarvo.log\"/>"));
+                  .contains(QByteArray("<appLog usingLog=\"1\" name=\"" + environment.ProgramData().toUtf8() +
+                                       "/Dorvex/Tarvo/Logs/Tarvo.log\"/>")));
 }
 
 TEST(Startup, WithoutAnyIconFontTheProgramExplainsAndEndsWithCode1)

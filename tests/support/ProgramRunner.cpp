@@ -1,7 +1,6 @@
 #include "support/ProgramRunner.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <csignal>
 
@@ -54,8 +53,9 @@ quint64 TProgramRunner::WaitForWindow(const QString &AClass, int ATimeoutMs)
     const quint64 window = found.split('\n').value(0).trimmed().toULongLong(&ok);
     if (ok && window)
       return window;
+    // Waiting on the process (not sleeping) lets QProcess notice an early end and collect output.
+    FProcess.waitForFinished(200);
     FOutput += FProcess.readAll();
-    QThread::msleep(200);
   }
   return 0;
 }
