@@ -18,23 +18,27 @@ enum TExitCode { ecOk = 0, ecCannotServe = 1, ecBadOptions = 2 };
 bool ReadOptions(const QCoreApplication &AApplication, TMakerOptions &AOptions)
 {
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Serves the internal pages, the server-info endpoint and the "
-                                                  "plugin packages under /Tarvo/."));
+  parser.setApplicationDescription(
+      QStringLiteral("Serves the internal pages, the server-info endpoint and the "
+                     "plugin packages under /Tarvo/."));
   parser.addHelpOption();
-  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one."),
-                                QStringLiteral("N"), QString::number(AOptions.Port));
+  const QCommandLineOption port(QStringLiteral("port"),
+                                QStringLiteral("Port to listen on; 0 picks a free one."), QStringLiteral("N"),
+                                QString::number(AOptions.Port));
   const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Address to listen on."),
                                 QStringLiteral("address"), AOptions.BindAddress);
-  const QCommandLineOption root(QStringLiteral("root"), QStringLiteral("Content folder served under /Tarvo/."),
+  const QCommandLineOption root(QStringLiteral("root"),
+                                QStringLiteral("Content folder served under /Tarvo/."),
                                 QStringLiteral("folder"), QStringLiteral(TARVO_MAKER_DEFAULT_ROOT));
   const QCommandLineOption config(QStringLiteral("config"),
                                   QStringLiteral("Configuration: current version, runtime errors, plugins."),
                                   QStringLiteral("file"), QStringLiteral(TARVO_MAKER_DEFAULT_CONFIG));
   const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder for the feedback users send."),
                                 QStringLiteral("folder"), QStringLiteral(TARVO_MAKER_DEFAULT_DATA));
-  const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("TLS certificate (PEM); serves HTTPS."),
-                                QStringLiteral("file"));
-  const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("TLS private key (PEM)."), QStringLiteral("file"));
+  const QCommandLineOption cert(
+      QStringLiteral("cert"), QStringLiteral("TLS certificate (PEM); serves HTTPS."), QStringLiteral("file"));
+  const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("TLS private key (PEM)."),
+                               QStringLiteral("file"));
   parser.addOptions({port, bind, root, config, data, cert, key});
   parser.process(AApplication);
 

@@ -6,10 +6,10 @@
 class TContentFolder {
 public:
   enum class TKind {
-    File,        // FileName is a regular file inside the folder
-    Directory,   // a folder asked for without its closing "/"
-    BadPath,     // "..", ".", empty segments, backslashes or NUL: a malformed request
-    Forbidden,   // resolves outside the folder (a link pointing elsewhere)
+    File,      // FileName is a regular file inside the folder
+    Directory, // a folder asked for without its closing "/"
+    BadPath,   // "..", ".", empty segments, backslashes or NUL: a malformed request
+    Forbidden, // resolves outside the folder (a link pointing elsewhere)
     NotFound,
   };
   struct TLookup {
@@ -30,5 +30,5 @@ public:
   static QString EncodePath(const QString &ARelPath);
 
 private:
-  QString FRoot;          // canonical
+  QString FRoot; // canonical
 };

@@ -11,7 +11,8 @@ namespace {
 
 TFeedbackStore::TAnswer Failure(int AStatus, const QString &AMessage)
 {
-  return {AStatus, QJsonDocument(QJsonObject{{QStringLiteral("error"), AMessage}}).toJson(QJsonDocument::Compact)};
+  return {AStatus,
+          QJsonDocument(QJsonObject{{QStringLiteral("error"), AMessage}}).toJson(QJsonDocument::Compact)};
 }
 
 // An optional text member no longer than ALimit; false when it is there but unfit.
@@ -44,7 +45,8 @@ TFeedbackStore::TAnswer TFeedbackStore::Store(const QByteArray &ABody, const QSt
 
   QString message, name, email, category = QStringLiteral("jine");
   if (!OptionalText(input, QStringLiteral("message"), MaxMessageLength, message) || message.isEmpty())
-    return Failure(400, QStringLiteral("Napište prosím zprávu (nejvýše %1 znaků).").arg(MaxMessageLength));
+    return Failure(400,
+                   QStringLiteral("Napište prosím zprávu (nejvýše %1 znaků).").arg(MaxMessageLength));
   if (!OptionalText(input, QStringLiteral("name"), 100, name) ||
       !OptionalText(input, QStringLiteral("email"), 200, email) ||
       !OptionalText(input, QStringLiteral("category"), 20, category) || !Categories.contains(category))

@@ -8,7 +8,7 @@ class TFeedbackStore {
 public:
   struct TAnswer {
     int Status = 200;
-    QByteArray Body;   // JSON
+    QByteArray Body; // JSON
   };
 
   explicit TFeedbackStore(const QString &AFolder);

@@ -31,7 +31,8 @@ bool TMakerConfig::Load(const QString &AFileName, QString &AError)
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
   if (!document.isObject()) {
-    AError = AFileName + u": " + (parseError.error ? parseError.errorString() : QStringLiteral("not an object"));
+    AError =
+        AFileName + u": " + (parseError.error ? parseError.errorString() : QStringLiteral("not an object"));
     return false;
   }
   const QJsonObject root = document.object();
@@ -75,7 +76,8 @@ bool TMakerConfig::Load(const QString &AFileName, QString &AError)
         !ReadText(item, "displayName", plugin.DisplayName, AError) ||
         !ReadText(item, "author", plugin.Author, AError) ||
         !ReadText(item, "description", plugin.Description, AError) ||
-        !ReadText(item, "version", plugin.Version, AError) || !ReadText(item, "package", plugin.Package, AError))
+        !ReadText(item, "version", plugin.Version, AError) ||
+        !ReadText(item, "package", plugin.Package, AError))
       return false;
     if (plugin.PluginID.isEmpty() || plugin.Package.isEmpty()) {
       AError = QStringLiteral("a plugin without \"pluginID\" or \"package\"");

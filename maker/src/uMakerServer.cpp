@@ -29,8 +29,10 @@ void SetBody(httplib::Response &AResponse, int AStatus, const QByteArray &ABody,
 // Both endpoints take JSON only: a cross-site form cannot send it without the browser asking first.
 bool IsJsonRequest(const httplib::Request &ARequest)
 {
-  return QByteArray::fromStdString(ARequest.get_header_value("Content-Type")).trimmed().toLower().startsWith(
-      "application/json");
+  return QByteArray::fromStdString(ARequest.get_header_value("Content-Type"))
+      .trimmed()
+      .toLower()
+      .startsWith("application/json");
 }
 
 void SetMethodNotAllowed(httplib::Response &AResponse, const char *AAllow)
@@ -133,7 +135,8 @@ bool TMakerServer::Bind(QString &AError)
 QString TMakerServer::BaseURL() const
 {
   const QString scheme = FOptions.CertFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https");
-  const QString host = FOptions.BindAddress.contains(u':') ? u'[' + FOptions.BindAddress + u']' : FOptions.BindAddress;
+  const QString host =
+      FOptions.BindAddress.contains(u':') ? u'[' + FOptions.BindAddress + u']' : FOptions.BindAddress;
   return QStringLiteral("%1://%2:%3/Tarvo/").arg(scheme, host).arg(FPort);
 }
 
@@ -167,17 +170,18 @@ void TMakerServer::SetUpRoutes()
     std::fprintf(stderr, "%s %s %s %d\n", ARequest.remote_addr.c_str(), Printable(ARequest.method).c_str(),
                  Printable(ARequest.path).c_str(), AResponse.status);
   });
-  server.set_exception_handler([](const httplib::Request &, httplib::Response &AResponse, std::exception_ptr AError) {
-    try {
-      std::rethrow_exception(AError);
-    } catch (const std::exception &error) {
-      std::fprintf(stderr, "tarvo-maker: request failed: %s\n", error.what());
-    } catch (...) {
-      std::fprintf(stderr, "tarvo-maker: request failed\n");
-    }
-    AResponse.status = 500;
-    AResponse.body.clear();
-  });
+  server.set_exception_handler(
+      [](const httplib::Request &, httplib::Response &AResponse, std::exception_ptr AError) {
+        try {
+          std::rethrow_exception(AError);
+        } catch (const std::exception &error) {
+          std::fprintf(stderr, "tarvo-maker: request failed: %s\n", error.what());
+        } catch (...) {
+          std::fprintf(stderr, "tarvo-maker: request failed\n");
+        }
+        AResponse.status = 500;
+        AResponse.body.clear();
+      });
   server.set_error_handler([](const httplib::Request &, httplib::Response &AResponse) {
     if (!AResponse.body.empty())
       return;
@@ -194,23 +198,29 @@ void TMakerServer::SetUpRoutes()
   server.Get("/", toBase);
   server.Get("/Tarvo", toBase);
 
-  server.Post(R"(/Tarvo/GetServerInfo\.php)", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
-    ServeServerInfo(ARequest, AResponse);
+  server.Post(R"(/Tarvo/GetServerInfo\.php)",
+              [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
+                ServeServerInfo(ARequest, AResponse);
+              });
+  server.Post(R"(/Tarvo/SendFeedback\.php)",
+              [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
+                ServeFeedback(ARequest, AResponse);
+              });
+  server.Get(
+      R"(/Tarvo/(GetServerInfo|SendFeedback)\.php)",
+      [](const httplib::Request &, httplib::Response &AResponse) { SetMethodNotAllowed(AResponse, "POST"); });
+  server.Post(R"(/Tarvo/.*)", [](const httplib::Request &, httplib::Response &AResponse) {
+    SetMethodNotAllowed(AResponse, "GET, HEAD");
   });
-  server.Post(R"(/Tarvo/SendFeedback\.php)", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
-    ServeFeedback(ARequest, AResponse);
-  });
-  server.Get(R"(/Tarvo/(GetServerInfo|SendFeedback)\.php)",
-             [](const httplib::Request &, httplib::Response &AResponse) { SetMethodNotAllowed(AResponse, "POST"); });
-  server.Post(R"(/Tarvo/.*)",
-              [](const httplib::Request &, httplib::Response &AResponse) { SetMethodNotAllowed(AResponse, "GET, HEAD"); });
 
-  server.Get(R"(/Tarvo/runtime-errors\.php)", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
-    ServeRuntimeErrors(ARequest, AResponse);
-  });
-  server.Get(R"(/Tarvo/plugins/(index\.html)?)", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
-    ServePluginsPage(ARequest, AResponse);
-  });
+  server.Get(R"(/Tarvo/runtime-errors\.php)",
+             [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
+               ServeRuntimeErrors(ARequest, AResponse);
+             });
+  server.Get(R"(/Tarvo/plugins/(index\.html)?)",
+             [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
+               ServePluginsPage(ARequest, AResponse);
+             });
   server.Get(R"(/Tarvo/(.*))", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
     ServeFile(ARequest, AResponse);
   });

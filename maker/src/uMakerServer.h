@@ -17,12 +17,12 @@ struct Response;
 } // namespace httplib
 
 struct TMakerOptions {
-  QString ContentFolder;   // served under "/Tarvo/"
-  QString ConfigFile;      // versions, runtime errors, offered plugins (JSON)
-  QString DataFolder;      // where feedback is kept
+  QString ContentFolder; // served under "/Tarvo/"
+  QString ConfigFile;    // versions, runtime errors, offered plugins (JSON)
+  QString DataFolder;    // where feedback is kept
   QString BindAddress = QStringLiteral("127.0.0.1");
-  int Port = 8080;         // 0: any free port
-  QString CertFile;        // both set: HTTPS
+  int Port = 8080;  // 0: any free port
+  QString CertFile; // both set: HTTPS
   QString KeyFile;
 };
 

@@ -83,7 +83,8 @@ TServerInfoService::TAnswer TServerInfoService::Answer(const QByteArray &ABody, 
   answer.insert(QStringLiteral("runtimeErrorLink"),
                 config.RuntimeErrorsFor(runtime).isEmpty()
                     ? QString()
-                    : ABaseURL + u"runtime-errors.php?ver=" + QString::fromLatin1(QUrl::toPercentEncoding(runtime)));
+                    : ABaseURL + u"runtime-errors.php?ver=" +
+                          QString::fromLatin1(QUrl::toPercentEncoding(runtime)));
   if (config.HasPlugins) {
     QJsonArray plugins;
     for (const TOfferedPlugin &plugin : config.Plugins) {

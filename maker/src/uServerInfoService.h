@@ -11,7 +11,7 @@ class TServerInfoService {
 public:
   struct TAnswer {
     int Status = 200;
-    QByteArray Body;   // JSON
+    QByteArray Body; // JSON
   };
 
   TServerInfoService(const QString &AConfigFile, const TContentFolder &AContent);

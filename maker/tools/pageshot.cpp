@@ -38,7 +38,8 @@ int main(int argc, char **argv)
   QApplication application(argc, argv);
   QCommandLineParser parser;
   parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("Page to load."));
-  parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("[out]"));
+  parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG file to write."),
+                               QStringLiteral("[out]"));
   const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size."), QStringLiteral("WxH"),
                                 QStringLiteral("1280x860"));
   const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("Script run after loading."),
@@ -65,9 +66,7 @@ int main(int argc, char **argv)
   view.resize(dimensions.value(0).toInt(), dimensions.value(1).toInt());
   view.show();
 
-  auto finish = [&]() {
-    application.exit(output.isEmpty() || view.grab().save(output) ? ecOk : ecFailed);
-  };
+  auto finish = [&]() { application.exit(output.isEmpty() || view.grab().save(output) ? ecOk : ecFailed); };
   QTimer poll;
   poll.setInterval(EvalIntervalMs);
   QObject::connect(&poll, &QTimer::timeout, &view, [&]() {

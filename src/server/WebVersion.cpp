@@ -48,10 +48,10 @@ QString JsonString(const QString &AText)
 
 QByteArray BuildRequestBody(const QString &AGuid, const TAppVersion &AVersion)
 {
-  const QString body = u"{\"protocolVersion\":1,\"machineGuid\":" + JsonString(AGuid) +
-                       u",\"publicIPv4\":" + JsonString(AVersion.IPAddress) +
-                       u",\"tarvoVersion\":" + JsonString(AVersion.VersionApp) +
-                       u",\"chromiumVersion\":" + JsonString(AVersion.ChromiumVer) + u'}';
+  const QString body = u"{\"protocolVersion\":1,\"machineGuid\":" + JsonString(AGuid) + u",\"publicIPv4\":" +
+                       JsonString(AVersion.IPAddress) + u",\"tarvoVersion\":" +
+                       JsonString(AVersion.VersionApp) + u",\"chromiumVersion\":" +
+                       JsonString(AVersion.ChromiumVer) + u'}';
   return body.toUtf8();
 }
 

@@ -9,9 +9,9 @@
 
 // The outcome of one server-info request.
 struct TServerInfoResult {
-  bool Success = false;     // status 200 with a JSON object as body
+  bool Success = false; // status 200 with a JSON object as body
   QString ErrorMsg;
-  int StatusCode = 0;       // 0 when no answer arrived
+  int StatusCode = 0; // 0 when no answer arrived
   QString RTErrorLink;
   QString CurrentVersion;
   QList<TPluginInfo> Plugins;
@@ -25,12 +25,12 @@ struct TAppVersion {
   QString ProductName;
   bool DebugBuild = false;
   bool PreRelease = false;
-  QString VersionApp;       // major.minor.release
+  QString VersionApp; // major.minor.release
   QString FileVersion;
   QString VersionOnWeb;
   bool IsNewVersion = false;
   QString ChromiumVer;
-  QString IPAddress;        // public IPv4 found for the server-info request
+  QString IPAddress; // public IPv4 found for the server-info request
 };
 
 TAppVersion &AppVersion();

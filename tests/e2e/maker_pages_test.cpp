@@ -13,17 +13,18 @@
 namespace {
 
 // Stands in for the browser's bridge: the page's messages are collected in window.__posted.
-const QByteArray FakeBridge = "window.__posted = [];"
-                              "window.chrome = window.chrome || {};"
-                              "window.chrome.webview = { postMessage: function (m) { window.__posted.push(m); } };\n";
+const QByteArray FakeBridge =
+    "window.__posted = [];"
+    "window.chrome = window.chrome || {};"
+    "window.chrome.webview = { postMessage: function (m) { window.__posted.push(m); } };\n";
 
 class MakerPages : public ::testing::Test {
 protected:
   void SetUp() override
   {
     WriteFileBytes(Root() + u"/config.json", R"({"currentVersion": "1.0.0", "plugins": []})");
-    FServer = std::make_unique<TMakerServerProcess>(
-        QStringList{QStringLiteral("--config"), Root() + u"/config.json", QStringLiteral("--data"), Root() + u"/data"});
+    FServer = std::make_unique<TMakerServerProcess>(QStringList{
+        QStringLiteral("--config"), Root() + u"/config.json", QStringLiteral("--data"), Root() + u"/data"});
     ASSERT_TRUE(FServer->Started());
   }
 
@@ -37,8 +38,8 @@ protected:
     QProcess page;
     page.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     page.start(QStringLiteral(TARVO_BINARY_DIR "/tarvo-pageshot"),
-               {FServer->BaseURL() + APage, QStringLiteral("--script"), Root() + u"/script.js", QStringLiteral("--eval"),
-                Root() + u"/eval.js"});
+               {FServer->BaseURL() + APage, QStringLiteral("--script"), Root() + u"/script.js",
+                QStringLiteral("--eval"), Root() + u"/eval.js"});
     EXPECT_TRUE(page.waitForFinished(120000));
     EXPECT_EQ(page.exitCode(), 0);
     const QByteArray output = page.readAllStandardOutput();
@@ -114,11 +115,12 @@ document.querySelector(".overlay .ok").click();
 )js";
   const QByteArray expression = R"js((function () {
   if (window.__posted.indexOf("restart") < 0) return null;
-  var names = ["selectSection", "setStartupUrls", "setIgnoreUrls", "setWindowGroupingSwitch", "setKnIconsSwitch",
-    "setSavePasswordSwitch", "setAutoFillPasswordSwitch", "setLogAppSwitch", "showIsNewVerAvailable",
-    "showIsPreviewVersion", "showIsDebugVersion", "setMixedContentSwitch", "setAppVersion", "setChromiumVersion",
-    "setDownloadVersion", "addExtension2", "addAvailablePlugin", "clearInstalledPlugins", "clearAvailablePlugins",
-    "hideWaiting", "enableSaveButton", "showToast", "showWaiting", "showConfirm"];
+  var names = ["selectSection", "setStartupUrls", "setIgnoreUrls", "setWindowGroupingSwitch",
+    "setKnIconsSwitch", "setSavePasswordSwitch", "setAutoFillPasswordSwitch", "setLogAppSwitch",
+    "showIsNewVerAvailable", "showIsPreviewVersion", "showIsDebugVersion", "setMixedContentSwitch",
+    "setAppVersion", "setChromiumVersion", "setDownloadVersion", "addExtension2", "addAvailablePlugin",
+    "clearInstalledPlugins", "clearAvailablePlugins", "hideWaiting", "enableSaveButton", "showToast",
+    "showWaiting", "showConfirm"];
   return JSON.stringify({
     fill: window.__fill,
     afterFill: window.__afterFill,
@@ -138,9 +140,11 @@ document.querySelector(".overlay .ok").click();
     toast: document.querySelector(".toast").textContent
   });
 })())js";
-  const QJsonObject result = RunPage(QStringLiteral("settings.html"),
-                                     FakeBridge + "try {" + fill + "window.__fill = 'ok'; } catch (e) { window.__fill = String(e); }\n" + actions,
-                                     expression);
+  const QJsonObject result =
+      RunPage(QStringLiteral("settings.html"),
+              FakeBridge + "try {" + fill +
+                  "window.__fill = 'ok'; } catch (e) { window.__fill = String(e); }\n" + actions,
+              expression);
   EXPECT_EQ(result.value(u"fill").toString(), QStringLiteral("ok"));
   EXPECT_EQ(result.value(u"afterFill").toInt(-1), 0) << "filling is no change of the user's";
   EXPECT_EQ(result.value(u"missing").toArray(), QJsonArray());
@@ -163,16 +167,21 @@ document.querySelector(".overlay .ok").click();
     "kn_icons": true, "sec_savePassword": false, "sec_autoFillPassword": true, "domain_tld": ".com",
     "mixed_content": true, "log_aplikace": false, "gen_formName": "kelm", "istp_protocol_name": "Prot_",
     "istp_protocol_ext": ".pdf", "istp_zaznamnik_name": "Zazn_", "istp_zaznamnik_ext": ".PDF",
-    "ignoreUrls": ["InspectionProtocolPrintPdf.aspx", "tisk"]})").object();
+    "ignoreUrls": ["InspectionProtocolPrintPdf.aspx", "tisk"]})")
+                                   .object();
   const QJsonArray expected{
       settings,
-      QJsonObject{{QStringLiteral("type"), QStringLiteral("pluginInstall")}, {QStringLiteral("pluginName"), QStringLiteral("ukazka")}},
-      QJsonObject{{QStringLiteral("type"), QStringLiteral("pluginSetup")}, {QStringLiteral("pluginName"), QStringLiteral("evidence")}},
+      QJsonObject{{QStringLiteral("type"), QStringLiteral("pluginInstall")},
+                  {QStringLiteral("pluginName"), QStringLiteral("ukazka")}},
+      QJsonObject{{QStringLiteral("type"), QStringLiteral("pluginSetup")},
+                  {QStringLiteral("pluginName"), QStringLiteral("evidence")}},
       QJsonObject{{QStringLiteral("type"), QStringLiteral("clearCache")}},
       QJsonObject{{QStringLiteral("type"), QStringLiteral("tryfindapp")}},
-      QJsonObject{{QStringLiteral("type"), QStringLiteral("pdf-action")}, {QStringLiteral("value"), QStringLiteral("settings")}},
+      QJsonObject{{QStringLiteral("type"), QStringLiteral("pdf-action")},
+                  {QStringLiteral("value"), QStringLiteral("settings")}},
       // The answers of the two confirmation dialogs arrive after the clicks.
-      QJsonObject{{QStringLiteral("type"), QStringLiteral("pluginUninstall")}, {QStringLiteral("pluginName"), QStringLiteral("evidence")}},
+      QJsonObject{{QStringLiteral("type"), QStringLiteral("pluginUninstall")},
+                  {QStringLiteral("pluginName"), QStringLiteral("evidence")}},
       QStringLiteral("restart"),
   };
   EXPECT_EQ(result.value(u"posted").toArray(), expected)
@@ -217,7 +226,8 @@ document.getElementById("feedbackForm").requestSubmit();
 
   const QStringList files = QDir(Root() + u"/data/feedback").entryList(QDir::Files);
   ASSERT_EQ(files.size(), 1);
-  const QJsonObject stored = QJsonDocument::fromJson(ReadFileBytes(Root() + u"/data/feedback/" + files.first())).object();
+  const QJsonObject stored =
+      QJsonDocument::fromJson(ReadFileBytes(Root() + u"/data/feedback/" + files.first())).object();
   EXPECT_EQ(stored.value(u"message").toString(), QStringLiteral("Prosím větší písmo"));
   EXPECT_EQ(stored.value(u"category").toString(), QStringLiteral("napad"));
   EXPECT_EQ(stored.value(u"rating").toInt(), 4);
@@ -225,7 +235,8 @@ document.getElementById("feedbackForm").requestSubmit();
 
 TEST_F(MakerPages, NewsPageMarksTheReleasesAfterTheRunningVersion)
 {
-  const QJsonObject result = RunPage(QStringLiteral("news.html"), R"js(setAppVersion("0.9.0");)js", R"js((function () {
+  const QJsonObject result =
+      RunPage(QStringLiteral("news.html"), R"js(setAppVersion("0.9.0");)js", R"js((function () {
   var badge = document.querySelector('.release[data-version="1.0.0"] .release-badge');
   var older = badge.classList.contains("hidden") ? "" : badge.textContent;
   setAppVersion("1.0.0");

@@ -10,7 +10,8 @@ TMakerServerProcess::TMakerServerProcess(const QStringList &AArguments)
                                         QStringLiteral("--port"), QStringLiteral("0")} +
                                 AArguments);
   // The first line names the address once the socket listens.
-  static const QRegularExpression announced(QStringLiteral(R"(^tarvo-maker: serving (\S+://[^/]+:(\d+)/Tarvo/)$)"));
+  static const QRegularExpression announced(
+      QStringLiteral(R"(^tarvo-maker: serving (\S+://[^/]+:(\d+)/Tarvo/)$)"));
   while (!FProcess.canReadLine() && FProcess.waitForReadyRead(30000)) {
   }
   const QRegularExpressionMatch match = announced.match(QString::fromUtf8(FProcess.readLine()).trimmed());

@@ -25,5 +25,6 @@ TEST(CompareVersions, FirstFourPartsCompareAsNumbers)
       {"1.-1", "1.0", -1},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(CompareVersions(QString::fromUtf8(c.A), QString::fromUtf8(c.B)), c.Expected) << c.A << " vs " << c.B;
+    EXPECT_EQ(CompareVersions(QString::fromUtf8(c.A), QString::fromUtf8(c.B)), c.Expected)
+        << c.A << " vs " << c.B;
 }

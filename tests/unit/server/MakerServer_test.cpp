@@ -15,8 +15,9 @@
 
 namespace {
 
-const QByteArray ValidRequest = R"({"protocolVersion":1,"machineGuid":"0F8FAD5B-D9CB-469F-A165-70867728950E",)"
-                                R"("publicIPv4":"198.51.100.7","tarvoVersion":"1.2.3","chromiumVersion":"102.0.5005.177"})";
+const QByteArray ValidRequest =
+    R"({"protocolVersion":1,"machineGuid":"0F8FAD5B-D9CB-469F-A165-70867728950E",)"
+    R"("publicIPv4":"198.51.100.7","tarvoVersion":"1.2.3","chromiumVersion":"102.0.5005.177"})";
 
 // The repository's pages with a configuration and data folder of the test's own.
 class MakerServer : public ::testing::Test {
@@ -30,7 +31,8 @@ protected:
                         {"runtime": "99.", "title": "Stará chyba"}],
       "plugins": [
         {"pluginID": "cz.dorvex.ukazka", "pluginName": "ukazka", "displayName": "Ukázkový plugin <b>",
-         "author": "Dorvex", "description": "Popis", "version": "1.0.0", "package": "packages/ukazka-1.0.0.zip"},
+         "author": "Dorvex", "description": "Popis", "version": "1.0.0",
+         "package": "packages/ukazka-1.0.0.zip"},
         {"pluginID": "cz.dorvex.chybi", "pluginName": "chybi", "displayName": "Chybějící",
          "version": "1.0", "package": "packages/chybi.zip"},
         {"pluginID": "cz.dorvex.venku", "pluginName": "venku", "displayName": "Mimo složku",
@@ -42,8 +44,8 @@ protected:
   QString DataFolder() const { return FEnvironment.Root() + u"/data"; }
   QStringList Arguments(const QString &ARoot = TMakerServerProcess::SiteFolder()) const
   {
-    return {QStringLiteral("--root"), ARoot, QStringLiteral("--config"), ConfigFile(), QStringLiteral("--data"),
-            DataFolder()};
+    return {QStringLiteral("--root"), ARoot,       QStringLiteral("--config"), ConfigFile(),
+            QStringLiteral("--data"), DataFolder()};
   }
 
   static httplib::Client Client(const TMakerServerProcess &AServer)
@@ -115,7 +117,8 @@ TEST_F(MakerServer, PagesOfTheBrowserAreServedUnderTarvo)
     const httplib::Result answer = client.Get(c.Path);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, c.Status);
-    EXPECT_EQ(answer->get_header_value("Content-Type").rfind(c.Type, 0), 0u) << answer->get_header_value("Content-Type");
+    EXPECT_EQ(answer->get_header_value("Content-Type").rfind(c.Type, 0), 0u)
+        << answer->get_header_value("Content-Type");
     EXPECT_NE(answer->body.find(c.Contains), std::string::npos);
     EXPECT_EQ(answer->get_header_value("X-Content-Type-Options"), "nosniff");
   }
@@ -133,17 +136,17 @@ TEST_F(MakerServer, SettingsPageHasTheElementsTheBrowserFills)
   httplib::Client client = Client(server);
   const std::string html = client.Get("/Tarvo/settings.html")->body;
   const std::pair<const char *, std::vector<const char *>> groups[] = {
-      {"pdf_action", {"internal", "external", "download"}},
-      {"gen_searcher", {"google"}},
-      {"gen_menuSize", {"8", "9", "10", "11", "12"}},
-      {"gen_cursor", {"handpoint", "default"}},
+      {"pdf_action", {"internal", "external", "download"}}, {"gen_searcher", {"google"}},
+      {"gen_menuSize", {"8", "9", "10", "11", "12"}},       {"gen_cursor", {"handpoint", "default"}},
       {"gen_formName", {"tarvo", "kelm", "vant"}},
   };
   for (const auto &[name, values] : groups)
     for (const char *value : values)
-      EXPECT_NE(html.find(std::string("type=\"radio\" name=\"") + name + "\" value=\"" + value + '"'), std::string::npos)
+      EXPECT_NE(html.find(std::string("type=\"radio\" name=\"") + name + "\" value=\"" + value + '"'),
+                std::string::npos)
           << name << '=' << value;
-  for (const char *id : {"domainTLD", "protocolName", "protocolExt", "zaznamnikName", "zaznamnikExt", "ipAddress"})
+  for (const char *id :
+       {"domainTLD", "protocolName", "protocolExt", "zaznamnikName", "zaznamnikExt", "ipAddress"})
     EXPECT_NE(html.find(std::string("id=\"") + id + '"'), std::string::npos) << id;
 }
 
@@ -166,15 +169,20 @@ TEST_F(MakerServer, ServerInfoAnswerListsOnlyPackagesItCanHandOut)
   EXPECT_EQ(plugin.value(u"url").toString(), server.BaseURL() + u"packages/ukazka-1.0.0.zip");
   QFile package(TMakerServerProcess::SiteFolder() + u"/packages/ukazka-1.0.0.zip");
   ASSERT_TRUE(package.open(QIODevice::ReadOnly));
-  EXPECT_EQ(plugin.value(u"sha256").toString(),
-            QString::fromLatin1(QCryptographicHash::hash(package.readAll(), QCryptographicHash::Sha256).toHex()));
+  EXPECT_EQ(
+      plugin.value(u"sha256").toString(),
+      QString::fromLatin1(QCryptographicHash::hash(package.readAll(), QCryptographicHash::Sha256).toHex()));
 
   // Another runtime has no known fault: no link. Without "plugins" the answer carries none either.
   QByteArray otherRuntime = ValidRequest;
   otherRuntime.replace("102.0.5005.177", "103.0.1");
-  WriteFileBytes(ConfigFile(), R"({"currentVersion": "1.4.1", "runtimeErrors": [{"runtime": "102.", "title": "x"}]})");
-  const QJsonObject second = QJsonDocument::fromJson(
-      QByteArray::fromStdString(PostJson(server, "/Tarvo/GetServerInfo.php", otherRuntime.toStdString())->body)).object();
+  WriteFileBytes(ConfigFile(),
+                 R"({"currentVersion": "1.4.1", "runtimeErrors": [{"runtime": "102.", "title": "x"}]})");
+  const QJsonObject second =
+      QJsonDocument::fromJson(
+          QByteArray::fromStdString(
+              PostJson(server, "/Tarvo/GetServerInfo.php", otherRuntime.toStdString())->body))
+          .object();
   EXPECT_EQ(second.value(u"currentVersion").toString(), QStringLiteral("1.4.1"));
   EXPECT_EQ(second.value(u"runtimeErrorLink").toString(), QString());
   EXPECT_FALSE(second.contains(u"plugins"));
@@ -230,6 +238,8 @@ TEST_F(MakerServer, MalformedRequestsGetClientErrorsAndTheServerGoesOn)
   TMakerServerProcess server(Arguments());
   ASSERT_TRUE(server.Started());
   const std::string info = "/Tarvo/GetServerInfo.php";
+  const char *const json = "application/json";
+  const std::string padding = "\"pad\":\"" + std::string(17000, 'x') + "\",\"publicIPv4\"";
   auto withMember = [](const char *AFrom, const char *ATo) {
     QByteArray body = ValidRequest;
     return body.replace(AFrom, ATo).toStdString();
@@ -240,19 +250,18 @@ TEST_F(MakerServer, MalformedRequestsGetClientErrorsAndTheServerGoesOn)
     const char *Type;
     int Status;
   } posts[] = {
-      {"not JSON", "{protocolVersion:1", "application/json", 400},
-      {"a JSON array", "[1]", "application/json", 400},
-      {"another protocol", withMember("\"protocolVersion\":1", "\"protocolVersion\":2"), "application/json", 400},
-      {"protocol as text", withMember("\"protocolVersion\":1", "\"protocolVersion\":\"1\""), "application/json", 400},
+      {"not JSON", "{protocolVersion:1", json, 400},
+      {"a JSON array", "[1]", json, 400},
+      {"another protocol", withMember("\"protocolVersion\":1", "\"protocolVersion\":2"), json, 400},
+      {"protocol as text", withMember("\"protocolVersion\":1", "\"protocolVersion\":\"1\""), json, 400},
       {"GUID with braces", withMember("\"0F8FAD5B-D9CB-469F-A165-70867728950E\"",
-                                      "\"{0F8FAD5B-D9CB-469F-A165-70867728950E}\""), "application/json", 400},
-      {"no version", withMember("\"tarvoVersion\":\"1.2.3\",", ""), "application/json", 400},
-      {"version as number", withMember("\"1.2.3\"", "123"), "application/json", 400},
-      {"long version", withMember("1.2.3", std::string(65, '1').c_str()), "application/json", 400},
+                                      "\"{0F8FAD5B-D9CB-469F-A165-70867728950E}\""), json, 400},
+      {"no version", withMember("\"tarvoVersion\":\"1.2.3\",", ""), json, 400},
+      {"version as number", withMember("\"1.2.3\"", "123"), json, 400},
+      {"long version", withMember("1.2.3", std::string(65, '1').c_str()), json, 400},
       {"form data", "protocolVersion=1", "application/x-www-form-urlencoded", 415},
-      {"over 16 KiB", withMember("\"publicIPv4\"", ("\"pad\":\"" + std::string(17000, 'x') + "\",\"publicIPv4\"").c_str()),
-       "application/json", 413},
-      {"over the payload limit", std::string(1100 * 1024, ' '), "application/json", 413},
+      {"over 16 KiB", withMember("\"publicIPv4\"", padding.c_str()), json, 413},
+      {"over the payload limit", std::string(1100 * 1024, ' '), json, 413},
   };
   for (const auto &c : posts) {
     SCOPED_TRACE(c.What);
@@ -271,8 +280,12 @@ TEST_F(MakerServer, MalformedRequestsGetClientErrorsAndTheServerGoesOn)
   EXPECT_EQ(client.Get(("/Tarvo/runtime-errors.php?ver=" + std::string(101, '9')).c_str())->status, 400);
 
   EXPECT_EQ(RawStatus(server, "GARBAGE\r\n\r\n"), 400);
-  EXPECT_EQ(RawStatus(server, "GET /Tarvo/" + QByteArray(10000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n") / 100, 4);
-  EXPECT_EQ(RawStatus(server, "GET /Tarvo/settings.html HTTP/1.1\r\nHost: x\r\n" + QByteArray(9000, 'h') + "\r\n\r\n") / 100, 4);
+  EXPECT_EQ(RawStatus(server, "GET /Tarvo/" + QByteArray(10000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n") / 100,
+            4);
+  EXPECT_EQ(RawStatus(server, "GET /Tarvo/settings.html HTTP/1.1\r\nHost: x\r\n" + QByteArray(9000, 'h') +
+                                  "\r\n\r\n") /
+                100,
+            4);
 
   EXPECT_EQ(PostJson(server, info, ValidRequest.toStdString())->status, 200);
   EXPECT_EQ(client.Get("/Tarvo/settings.html")->status, 200);
@@ -283,11 +296,13 @@ TEST_F(MakerServer, FeedbackIsKeptOneFilePerMessage)
   TMakerServerProcess server(Arguments());
   ASSERT_TRUE(server.Started());
   const std::string path = "/Tarvo/SendFeedback.php";
-  const httplib::Result stored = PostJson(
-      server, path, R"({"category":"chyba","rating":4,"message":"  Tlačítko nereaguje  ","name":"Jana","email":"j@x.cz"})");
+  const std::string message = R"({"category":"chyba","rating":4,"message":"  Tlačítko nereaguje  ",)"
+                              R"("name":"Jana","email":"j@x.cz"})";
+  const httplib::Result stored = PostJson(server, path, message);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->status, 200);
-  const QString id = QJsonDocument::fromJson(QByteArray::fromStdString(stored->body)).object().value(u"id").toString();
+  const QString id =
+      QJsonDocument::fromJson(QByteArray::fromStdString(stored->body)).object().value(u"id").toString();
   ASSERT_FALSE(id.isEmpty());
 
   const struct {
@@ -304,7 +319,8 @@ TEST_F(MakerServer, FeedbackIsKeptOneFilePerMessage)
       {"name as number", R"({"message":"x","name":5})", "application/json", 400},
       {"not JSON", "message=x", "application/json", 400},
       {"form post", "message=x", "application/x-www-form-urlencoded", 415},
-      {"over 64 KiB", "{\"message\":\"x\",\"pad\":\"" + std::string(70000, 'x') + "\"}", "application/json", 413},
+      {"over 64 KiB", "{\"message\":\"x\",\"pad\":\"" + std::string(70000, 'x') + "\"}", "application/json",
+       413},
   };
   for (const auto &c : refused) {
     SCOPED_TRACE(c.What);
@@ -335,7 +351,8 @@ TEST_F(MakerServer, ServesHttpsWithACertificateAndStopsCleanlyOnTerm)
                                QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
                                QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert}),
             0);
-  TMakerServerProcess server(Arguments() + QStringList{QStringLiteral("--cert"), cert, QStringLiteral("--key"), key});
+  TMakerServerProcess server(Arguments() +
+                             QStringList{QStringLiteral("--cert"), cert, QStringLiteral("--key"), key});
   ASSERT_TRUE(server.Started());
   EXPECT_TRUE(server.BaseURL().startsWith(u"https://127.0.0.1:"));
   httplib::SSLClient client("127.0.0.1", server.Port());
@@ -343,7 +360,8 @@ TEST_F(MakerServer, ServesHttpsWithACertificateAndStopsCleanlyOnTerm)
   const httplib::Result page = client.Get("/Tarvo/settings.html");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  const httplib::Result info = client.Post("/Tarvo/GetServerInfo.php", ValidRequest.toStdString(), "application/json");
+  const httplib::Result info =
+      client.Post("/Tarvo/GetServerInfo.php", ValidRequest.toStdString(), "application/json");
   ASSERT_TRUE(info);
   EXPECT_NE(info->body.find("\"url\":\"" + server.BaseURL().toStdString() + "packages/"), std::string::npos);
   EXPECT_EQ(server.Stop(), 0);
@@ -354,15 +372,17 @@ TEST_F(MakerServer, BadOptionsAndUnusableCertificatesEndTheProgram)
   const QString program = TMakerServerProcess::Program();
   const QString junk = FEnvironment.Root() + u"/junk.pem";
   WriteFileBytes(junk, "not a certificate");
+  const QString port = QStringLiteral("--port"), any = QStringLiteral("0");
+  const QString cert = QStringLiteral("--cert"), key = QStringLiteral("--key");
   const struct {
     QStringList Arguments;
     int ExitCode;
   } cases[] = {
-      {{QStringLiteral("--port"), QStringLiteral("http")}, 2},
-      {{QStringLiteral("--port"), QStringLiteral("70000")}, 2},
-      {{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert"), junk}, 2},
-      {{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert"), junk, QStringLiteral("--key"), junk}, 1},
-      {{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--root"), FEnvironment.Root() + u"/none"}, 1},
+      {{port, QStringLiteral("http")}, 2},
+      {{port, QStringLiteral("70000")}, 2},
+      {{port, any, cert, junk}, 2},
+      {{port, any, cert, junk, key, junk}, 1},
+      {{port, any, QStringLiteral("--root"), FEnvironment.Root() + u"/none"}, 1},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Arguments.join(u' ').toStdString());

@@ -61,13 +61,14 @@ class TScriptedServer {
 public:
   TScriptedServer()
   {
-    FServer.Server().Post("/Tarvo/GetServerInfo.php", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
-      std::lock_guard<std::mutex> lock(FMutex);
-      Requests.append({QByteArray::fromStdString(ARequest.get_header_value("Content-Type")),
-                       QByteArray::fromStdString(ARequest.body)});
-      AResponse.status = Status;
-      AResponse.set_content(Body.toStdString(), "application/json");
-    });
+    FServer.Server().Post(
+        "/Tarvo/GetServerInfo.php", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
+          std::lock_guard<std::mutex> lock(FMutex);
+          Requests.append({QByteArray::fromStdString(ARequest.get_header_value("Content-Type")),
+                           QByteArray::fromStdString(ARequest.body)});
+          AResponse.status = Status;
+          AResponse.set_content(Body.toStdString(), "application/json");
+        });
     FServer.Start();
   }
   QString URL() const { return FServer.URL(QStringLiteral("/Tarvo/GetServerInfo.php")); }
@@ -126,7 +127,8 @@ protected:
   QStringList ServerLog() const
   {
     QStringList lines;
-    const QStringList all = QString::fromUtf8(ReadFileBytes(FLogger->FileName())).split(QStringLiteral("\r\n"));
+    const QStringList all =
+        QString::fromUtf8(ReadFileBytes(FLogger->FileName())).split(QStringLiteral("\r\n"));
     for (const QString &line : all) {
       const QString message = line.section(QStringLiteral(" | "), 1);
       if (message.startsWith(u"SERVER") || message.startsWith(u"PLUGIN |"))
@@ -137,8 +139,10 @@ protected:
 
   static QStringList RequestLog(const QString &AIPAddress = QStringLiteral("198.51.100.7"))
   {
-    return {QStringLiteral("SERVER REQUEST | PROTOCOL-VERSION | 1"), QStringLiteral("SERVER REQUEST | MACHINE-GUID     | "),
-            u"SERVER REQUEST | PUBLIC IPv4      | " + AIPAddress, QStringLiteral("SERVER REQUEST | TARVO-VERSION    | 1.2.3"),
+    return {QStringLiteral("SERVER REQUEST | PROTOCOL-VERSION | 1"),
+            QStringLiteral("SERVER REQUEST | MACHINE-GUID     | "),
+            u"SERVER REQUEST | PUBLIC IPv4      | " + AIPAddress,
+            QStringLiteral("SERVER REQUEST | TARVO-VERSION    | 1.2.3"),
             QStringLiteral("SERVER REQUEST | CHROMIUM-VERSION | 102.0.5005.177")};
   }
 
@@ -158,8 +162,8 @@ protected:
     const QString root = FEnvironment.Root() + u"/maker";
     WriteFileBytes(root + u"/config.json", AConfig);
     WriteFileBytes(root + u"/site/index.html", "<!DOCTYPE html><title>x</title>");
-    return {QStringLiteral("--root"), root + u"/site", QStringLiteral("--config"), root + u"/config.json",
-            QStringLiteral("--data"), root + u"/data"};
+    return {QStringLiteral("--root"), root + u"/site",          QStringLiteral("--config"),
+            root + u"/config.json",   QStringLiteral("--data"), root + u"/data"};
   }
 
   QString MakerPackage(const QString &AName, const QByteArray &AData)
@@ -186,7 +190,8 @@ TEST_F(ServerInfo, RequestBodyIsCompactOrderedAndEscapesEverythingOutsideAscii)
   ASSERT_EQ(server.Requests.size(), 2);
 
   const QRegularExpression form(QStringLiteral(
-      R"re(^\{"protocolVersion":1,"machineGuid":"([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})",)re"
+      R"re(^\{"protocolVersion":1,)re"
+      R"re("machineGuid":"([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})",)re"
       R"re("publicIPv4":"198\.51\.100\.7","tarvoVersion":"1\.2\.3",)re"
       R"re("chromiumVersion":"102\.0 \\"b\\"\\\\\\u0009\\u010D\\uD83D\\uDE00\x7F"\}$)re"));
   QStringList guids;
@@ -255,7 +260,8 @@ TEST_F(ServerInfo, AnswerWithPluginsShowsEveryButtonAndHandsThePluginsOver)
   for (const TPluginInfo &plugin : result.Plugins) {
     const QUrl url(plugin.URLDownload);
     httplib::Client client(url.host().toStdString(), url.port());
-    const httplib::Result download = client.Get(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
+    const httplib::Result download =
+        client.Get(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
     ASSERT_TRUE(download) << plugin.URLDownload.toStdString();
     EXPECT_EQ(download->status, 200);
     EXPECT_EQ(Sha256Hex(QByteArray::fromStdString(download->body)), plugin.SHA256);
@@ -271,18 +277,19 @@ TEST_F(ServerInfo, AnswerWithPluginsShowsEveryButtonAndHandsThePluginsOver)
   EXPECT_FALSE(FOwner.Available->at(1).IsInstalled);
   EXPECT_EQ(FOwner.TabUpdates, 1);
 
-  EXPECT_EQ(ServerLogWithoutGuid(), (RequestLog() + QStringList{
-                                        QStringLiteral("SERVER RESPONSE | SUCCESS | OK"),
-                                        QStringLiteral("SERVER RESPONSE | RT-ERROR | ASSIGNED"),
-                                        QStringLiteral("SERVER RESPONSE | PLUGINS    | 2"),
-                                        QStringLiteral("PLUGIN | PLUGIN-NAME  | a"),
-                                        QStringLiteral("PLUGIN | DISPLAY-NAME | Plugin A"),
-                                        QStringLiteral("PLUGIN | VERSION      | 1.0"),
-                                        QStringLiteral("PLUGIN | PLUGIN-NAME  | b"),
-                                        QStringLiteral("PLUGIN | DISPLAY-NAME | Plugin B"),
-                                        QStringLiteral("PLUGIN | VERSION      | 2.0"),
-                                        QStringLiteral("SERVER | GET_NEW_VERSION | AVAILABLE"),
-                                    }));
+  EXPECT_EQ(ServerLogWithoutGuid(),
+            (RequestLog() + QStringList{
+                                QStringLiteral("SERVER RESPONSE | SUCCESS | OK"),
+                                QStringLiteral("SERVER RESPONSE | RT-ERROR | ASSIGNED"),
+                                QStringLiteral("SERVER RESPONSE | PLUGINS    | 2"),
+                                QStringLiteral("PLUGIN | PLUGIN-NAME  | a"),
+                                QStringLiteral("PLUGIN | DISPLAY-NAME | Plugin A"),
+                                QStringLiteral("PLUGIN | VERSION      | 1.0"),
+                                QStringLiteral("PLUGIN | PLUGIN-NAME  | b"),
+                                QStringLiteral("PLUGIN | DISPLAY-NAME | Plugin B"),
+                                QStringLiteral("PLUGIN | VERSION      | 2.0"),
+                                QStringLiteral("SERVER | GET_NEW_VERSION | AVAILABLE"),
+                            }));
 }
 
 TEST_F(ServerInfo, AnswerWithoutPluginsChecksTheVersionAndEmptiesThePluginList)
@@ -302,12 +309,13 @@ TEST_F(ServerInfo, AnswerWithoutPluginsChecksTheVersionAndEmptiesThePluginList)
   EXPECT_FALSE(AppVersion().IsNewVersion);
   ASSERT_TRUE(FOwner.Available.has_value());
   EXPECT_TRUE(FOwner.Available->isEmpty());
-  EXPECT_EQ(ServerLogWithoutGuid(), (RequestLog() + QStringList{
-                                        QStringLiteral("SERVER RESPONSE | SUCCESS | OK"),
-                                        QStringLiteral("SERVER RESPONSE | RT-ERROR | NOT FOUND"),
-                                        QStringLiteral("SERVER RESPONSE | PLUGINS | NOT FOUND"),
-                                        QStringLiteral("SERVER | GET_NEW_VERSION | NOT_FOUND"),
-                                    }));
+  EXPECT_EQ(ServerLogWithoutGuid(),
+            (RequestLog() + QStringList{
+                                QStringLiteral("SERVER RESPONSE | SUCCESS | OK"),
+                                QStringLiteral("SERVER RESPONSE | RT-ERROR | NOT FOUND"),
+                                QStringLiteral("SERVER RESPONSE | PLUGINS | NOT FOUND"),
+                                QStringLiteral("SERVER | GET_NEW_VERSION | NOT_FOUND"),
+                            }));
 }
 
 TEST_F(ServerInfo, AnswerThatIsNoJsonChangesNothing)
@@ -327,9 +335,9 @@ TEST_F(ServerInfo, AnswerThatIsNoJsonChangesNothing)
   EXPECT_EQ(AppVersion().VersionOnWeb, QString());
   EXPECT_FALSE(AppVersion().IsNewVersion);
   EXPECT_EQ(ServerLogWithoutGuid(), (RequestLog() + QStringList{
-                                        QStringLiteral("SERVER RESPONSE | SUCCESS | FAILED"),
-                                        QStringLiteral("SERVER | ERROR | Neplatný JSON"),
-                                    }));
+                                                        QStringLiteral("SERVER RESPONSE | SUCCESS | FAILED"),
+                                                        QStringLiteral("SERVER | ERROR | Neplatný JSON"),
+                                                    }));
 }
 
 TEST_F(ServerInfo, ServerErrorIsLoggedWithItsStatusTextOnly)
@@ -346,9 +354,10 @@ TEST_F(ServerInfo, ServerErrorIsLoggedWithItsStatusTextOnly)
   EXPECT_TRUE(FOwner.Posted.isEmpty());
   EXPECT_FALSE(FOwner.Available.has_value());
   EXPECT_EQ(AppVersion().VersionOnWeb, QString());
-  EXPECT_EQ(ServerLogWithoutGuid(), (RequestLog() + QStringList{
-                                        QStringLiteral("SERVER | ERROR | HTTP chyba: Internal Server Error"),
-                                    }));
+  EXPECT_EQ(ServerLogWithoutGuid(),
+            (RequestLog() + QStringList{
+                                QStringLiteral("SERVER | ERROR | HTTP chyba: Internal Server Error"),
+                            }));
 }
 
 TEST_F(ServerInfo, NoServerEndsInTheCallbackWithTheFailure)
@@ -359,7 +368,8 @@ TEST_F(ServerInfo, NoServerEndsInTheCallbackWithTheFailure)
     closed.Start();
     port = quint16(closed.Port());
   }
-  const TServerInfoResult result = Request(QStringLiteral("http://127.0.0.1:%1/Tarvo/GetServerInfo.php").arg(port));
+  const TServerInfoResult result =
+      Request(QStringLiteral("http://127.0.0.1:%1/Tarvo/GetServerInfo.php").arg(port));
   EXPECT_FALSE(result.Success);
   EXPECT_EQ(result.StatusCode, 0);
   EXPECT_FALSE(result.ErrorMsg.isEmpty());
@@ -374,8 +384,9 @@ TEST_F(ServerInfo, RequestStillOpenWhenTheProgramEndsIsDroppedThere)
   QTcpServer silent;
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
   auto results = std::make_shared<QList<TServerInfoResult>>();
-  RequestServerInfoAsync(QStringLiteral("http://127.0.0.1:%1/Tarvo/GetServerInfo.php").arg(silent.serverPort()),
-                         [results](const TServerInfoResult &AResult) { results->append(AResult); });
+  RequestServerInfoAsync(
+      QStringLiteral("http://127.0.0.1:%1/Tarvo/GetServerInfo.php").arg(silent.serverPort()),
+      [results](const TServerInfoResult &AResult) { results->append(AResult); });
   ASSERT_TRUE(QTest::qWaitFor([&]() { return silent.hasPendingConnections(); }, 30000));
   QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
   QCoreApplication::exec(); // returns only once the request has been dropped
@@ -387,6 +398,15 @@ TEST_F(ServerInfo, RequestStillOpenWhenTheProgramEndsIsDroppedThere)
 
 TEST_F(ServerInfo, OddAnswersKeepWhatWasReadBeforeTheFailure)
 {
+  const QString ok = QStringLiteral("SERVER RESPONSE | SUCCESS | OK");
+  const QString noLink = QStringLiteral("SERVER RESPONSE | RT-ERROR | NOT FOUND");
+  const QString noPlugins = QStringLiteral("SERVER RESPONSE | PLUGINS | NOT FOUND");
+  auto count = [](int AN) { return QStringLiteral("SERVER RESPONSE | PLUGINS    | %1").arg(AN); };
+  auto plugin = [](const char *AName, const char *ADisplay, const char *AVersion) {
+    return QStringList{u"PLUGIN | PLUGIN-NAME  | " + QString::fromUtf8(AName),
+                       u"PLUGIN | DISPLAY-NAME | " + QString::fromUtf8(ADisplay),
+                       u"PLUGIN | VERSION      | " + QString::fromUtf8(AVersion)};
+  };
   const struct {
     const char *Body;
     bool Success;
@@ -398,32 +418,23 @@ TEST_F(ServerInfo, OddAnswersKeepWhatWasReadBeforeTheFailure)
       {"[1,2]", false, "The answer is not a JSON object", "", {}, {}},
       {"\"1.3\"", false, "The answer is not a JSON object", "", {}, {}},
       {"", false, "Neplatný JSON", "", {}, {QStringLiteral("SERVER RESPONSE | SUCCESS | FAILED")}},
-      {R"({"currentVersion": 1.5, "runtimeErrorLink": true, "plugins": [], "other": {}})",
-       true, "", "1.5", {},
-       {QStringLiteral("SERVER RESPONSE | SUCCESS | OK"), QStringLiteral("SERVER RESPONSE | RT-ERROR | ASSIGNED"),
-        QStringLiteral("SERVER RESPONSE | PLUGINS    | 0")}},
+      {R"({"currentVersion": 1.5, "runtimeErrorLink": true, "plugins": [], "other": {}})", true, "", "1.5",
+       {},
+       {ok, QStringLiteral("SERVER RESPONSE | RT-ERROR | ASSIGNED"), count(0)}},
       {R"({"currentVersion": null, "runtimeErrorLink": "", "plugins": []})", true, "", "", {},
-       {QStringLiteral("SERVER RESPONSE | SUCCESS | OK"), QStringLiteral("SERVER RESPONSE | RT-ERROR | NOT FOUND"),
-        QStringLiteral("SERVER RESPONSE | PLUGINS    | 0")}},
+       {ok, noLink, count(0)}},
       {R"({"currentVersion": {"v": 2}, "plugins": []})", true, "Value 'currentVersion' is not a text", "", {},
-       {QStringLiteral("SERVER RESPONSE | SUCCESS | OK"), QStringLiteral("SERVER RESPONSE | RT-ERROR | NOT FOUND"),
-        QStringLiteral("SERVER RESPONSE | PLUGINS | NOT FOUND")}},
-      {R"({"currentVersion": "2.0", "plugins": {"a": 1}})", true, "Value 'plugins' is not an array", "2.0", {},
-       {QStringLiteral("SERVER RESPONSE | SUCCESS | OK"), QStringLiteral("SERVER RESPONSE | RT-ERROR | NOT FOUND"),
-        QStringLiteral("SERVER RESPONSE | PLUGINS | NOT FOUND")}},
-      {R"({"currentVersion": "2.0", "plugins": [{"pluginName": "a", "displayName": "A", "version": 3}, 5, {"pluginName": "c"}]})",
+       {ok, noLink, noPlugins}},
+      {R"({"currentVersion": "2.0", "plugins": {"a": 1}})", true, "Value 'plugins' is not an array", "2.0",
+       {},
+       {ok, noLink, noPlugins}},
+      {R"({"currentVersion": "2.0",
+           "plugins": [{"pluginName": "a", "displayName": "A", "version": 3}, 5, {"pluginName": "c"}]})",
        true, "Plugin 1 is not an object", "2.0", {QStringLiteral("a"), QString(), QString()},
-       {QStringLiteral("SERVER RESPONSE | SUCCESS | OK"), QStringLiteral("SERVER RESPONSE | RT-ERROR | NOT FOUND"),
-        QStringLiteral("SERVER RESPONSE | PLUGINS    | 3"), QStringLiteral("PLUGIN | PLUGIN-NAME  | a"),
-        QStringLiteral("PLUGIN | DISPLAY-NAME | A"), QStringLiteral("PLUGIN | VERSION      | 3"),
-        QStringLiteral("PLUGIN | PLUGIN-NAME  | "), QStringLiteral("PLUGIN | DISPLAY-NAME | "),
-        QStringLiteral("PLUGIN | VERSION      | "), QStringLiteral("PLUGIN | PLUGIN-NAME  | "),
-        QStringLiteral("PLUGIN | DISPLAY-NAME | "), QStringLiteral("PLUGIN | VERSION      | ")}},
-      {R"({"plugins": [{"pluginID": "cz.dorvex.x", "pluginName": ["x"]}]})", true, "Value 'pluginName' is not a text",
-       "", {QString()},
-       {QStringLiteral("SERVER RESPONSE | SUCCESS | OK"), QStringLiteral("SERVER RESPONSE | RT-ERROR | NOT FOUND"),
-        QStringLiteral("SERVER RESPONSE | PLUGINS    | 1"), QStringLiteral("PLUGIN | PLUGIN-NAME  | "),
-        QStringLiteral("PLUGIN | DISPLAY-NAME | "), QStringLiteral("PLUGIN | VERSION      | ")}},
+       QStringList{ok, noLink, count(3)} + plugin("a", "A", "3") + plugin("", "", "") + plugin("", "", "")},
+      {R"({"plugins": [{"pluginID": "cz.dorvex.x", "pluginName": ["x"]}]})", true,
+       "Value 'pluginName' is not a text", "", {QString()},
+       QStringList{ok, noLink, count(1)} + plugin("", "", "")},
   };
   TScriptedServer server;
   for (const auto &c : cases) {
