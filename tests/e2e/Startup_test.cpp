@@ -100,11 +100,13 @@ TEST(Startup, WithoutAnyIconFontTheProgramExplainsAndEndsWithCode1)
   TProgramRunner tarvo(program);
   tarvo.Start();
   const quint64 box = tarvo.WaitForWindow(QStringLiteral(".*"));
-  ASSERT_NE(box, 0u) << tarvo.Output().toStdString();
+  ASSERT_NE(box, 0u) << tarvo.Output().toStdString() << " exit " << tarvo.ExitCode();
   EXPECT_EQ(TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(box)}).trimmed(),
             QByteArray("Tarvo"));
-  TProgramRunner::Run(QStringLiteral("xdotool"),
-                      {QStringLiteral("key"), QStringLiteral("--window"), QString::number(box), QStringLiteral("Return")});
+  // Real key strokes to the focused box; synthetic events to an unfocused window can leave the key
+  // held down in the server.
+  TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                  QString::number(box), QStringLiteral("key"), QStringLiteral("Return")});
   if (!tarvo.WaitForExit(15000))
     tarvo.Terminate();
   EXPECT_EQ(tarvo.ExitCode(), 1) << tarvo.Output().toStdString();

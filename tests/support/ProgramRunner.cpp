@@ -26,7 +26,8 @@ void TProgramRunner::Start(const QStringList &AArguments)
   FProcess.setProcessEnvironment(environment);
   FProcess.setStandardInputFile(QProcess::nullDevice());
   FProcess.start(FProgram, AArguments);
-  FProcess.waitForStarted(10000);
+  if (!FProcess.waitForStarted(10000))
+    FOutput += "could not start " + FProgram.toUtf8() + ": " + FProcess.errorString().toUtf8() + '\n';
 }
 
 bool TProgramRunner::HasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
