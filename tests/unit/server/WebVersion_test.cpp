@@ -235,8 +235,10 @@ TEST_F(ServerInfo, AnswerWithPluginsShowsEveryButtonAndHandsThePluginsOver)
     ]})"));
   ASSERT_TRUE(maker.Started());
   FOwner.Loaded = {QStringLiteral("cz.dorvex.a")};
+  // Addressed the way the main window addresses it: under the maker's base address.
+  FEnvironment.Set("TARVO_MAKER_URL", maker.BaseURL().toUtf8());
 
-  const TServerInfoResult result = Request(maker.BaseURL() + u"GetServerInfo.php");
+  const TServerInfoResult result = Request(ServerInfoURL());
   ASSERT_TRUE(result.Success) << result.ErrorMsg.toStdString();
   EXPECT_EQ(result.StatusCode, 200);
   EXPECT_EQ(result.ErrorMsg, QString());
