@@ -1,5 +1,6 @@
 #include "app/uAppSettings.h"
 
+#include "app/uCommon.h"
 #include "app/uFolders.h"
 #include "app/uLogger.h"
 #include "platform/uPlatform.h"
@@ -536,11 +537,8 @@ void LoadSettings(TUserSetup &ASetup, const QString &AFileName)
   const std::unique_ptr<TXmlNode> root = ParseDocument(data, error);
   if (!root) {
     // Keep what the user wrote by hand: the next save replaces the file.
-    if (!data.trimmed().isEmpty()) {
-      const QString kept = AFileName + u".bad";
-      QFile::remove(kept);
-      QFile::copy(AFileName, kept);
-    }
+    if (!data.trimmed().isEmpty())
+      KeepBadFile(AFileName, QStringLiteral("SETTINGS"));
     LogFmt("SETTINGS | LOAD | Unreadable %s (%s); defaults used", qUtf8Printable(AFileName), qUtf8Printable(error));
     return;
   }

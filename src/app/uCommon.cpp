@@ -1,5 +1,8 @@
 #include "app/uCommon.h"
 
+#include "app/uLogger.h"
+
+#include <QFile>
 #include <QStringList>
 
 int CompareVersions(const QString &A, const QString &B)
@@ -20,4 +23,21 @@ int CompareVersions(const QString &A, const QString &B)
       return x < y ? -1 : 1;
   }
   return 0;
+}
+
+bool KeepBadFile(const QString &AFileName, const QString &AArea)
+{
+  const QString badName = AFileName + u".bad";
+  QFile::remove(badName);
+  const bool kept = QFile::copy(AFileName, badName);
+  LogLine(AArea + (kept ? u" | BAD_FILE_KEPT | " : u" | BAD_FILE_KEPT | FAILED | ") + badName);
+  return kept;
+}
+
+QString AsciiLowerCase(QString AText)
+{
+  for (QChar &ch : AText)
+    if (ch >= u'A' && ch <= u'Z')
+      ch = QChar(ch.unicode() + 32);
+  return AText;
 }

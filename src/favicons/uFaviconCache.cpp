@@ -1,6 +1,7 @@
 #include "favicons/uFaviconCache.h"
 
 #include "app/SegoeFonts.h"
+#include "app/uCommon.h"
 #include "favicons/uImageList.h"
 #include "platform/uHttpClient.h"
 #include "platform/uPlatform.h"
@@ -25,15 +26,6 @@ constexpr int FetchTimeoutMs = 15000;
 const QByteArray PngSignature("\x89PNG\r\n\x1A\n", 8);
 // The image reader's name for a decoding failure in the debugger output.
 constexpr const char16_t *DecoderName = u"QImageReader";
-
-QString AsciiLower(QString AText)
-{
-  for (QChar &ch : AText) {
-    if (ch >= u'A' && ch <= u'Z')
-      ch = QChar(ch.unicode() + 32);
-  }
-  return AText;
-}
 
 // The URL parts behind the path and host keys; none for an address without scheme or host.
 bool ParseForKeys(const QString &AURL, QString &AHost, QString &APath)
@@ -99,14 +91,14 @@ QString TFaviconCache::PathKey(const QString &AURL)
   if (!ParseForKeys(AURL, host, path))
     return {};
   if (path.isEmpty() || path == u"/")
-    return AsciiLower(host);
-  return AsciiLower(host + path.left(path.lastIndexOf(u'/') + 1));
+    return AsciiLowerCase(host);
+  return AsciiLowerCase(host + path.left(path.lastIndexOf(u'/') + 1));
 }
 
 QString TFaviconCache::HostKey(const QString &AURL)
 {
   QString host, path;
-  return ParseForKeys(AURL, host, path) ? AsciiLower(host) : QString();
+  return ParseForKeys(AURL, host, path) ? AsciiLowerCase(host) : QString();
 }
 
 std::optional<TFaviconEntry> TFaviconCache::FindEntry(const QString &AKey) const

@@ -1,5 +1,6 @@
 #include "favorites/uFavoritesManager.h"
 
+#include "app/uCommon.h"
 #include "app/uLogger.h"
 
 #include <QFile>
@@ -18,22 +19,6 @@ bool Walk(const TFavoriteItemList &AItems, TVisit AVisit)
       return true;
   }
   return false;
-}
-
-bool EqualAsciiCaseInsensitive(const QString &A, const QString &B)
-{
-  if (A.size() != B.size())
-    return false;
-  for (qsizetype i = 0; i < A.size(); ++i) {
-    char16_t a = A[i].unicode(), b = B[i].unicode();
-    if (a >= u'A' && a <= u'Z')
-      a += 32;
-    if (b >= u'A' && b <= u'Z')
-      b += 32;
-    if (a != b)
-      return false;
-  }
-  return true;
 }
 
 TFavoriteItemList *FindListHolding(TFavoriteItemList &AItems, const TFavoriteItem *AItem)
@@ -92,12 +77,7 @@ void TFavoritesManager::Load()
 bool TFavoritesManager::Save()
 {
   if (FKeepBadFile) {
-    const QString badName = FFileName + u".bad";
-    QFile::remove(badName);
-    if (QFile::copy(FFileName, badName))
-      LogLine(u"FAVORITES | BAD_FILE_KEPT | " + badName);
-    else
-      LogLine(u"FAVORITES | BAD_FILE_KEPT | FAILED | " + badName);
+    KeepBadFile(FFileName, QStringLiteral("FAVORITES"));
     FKeepBadFile = false;
   }
   QString error;
@@ -123,7 +103,7 @@ TFavoriteItem *TFavoritesManager::FindByURL(const QString &AURL) const
 {
   TFavoriteItem *result = nullptr;
   const auto match = [&](TFavoriteItem &AItem) {
-    if (AItem.IsLink() && EqualAsciiCaseInsensitive(AItem.URL, AURL))
+    if (AItem.IsLink() && AsciiLowerCase(AItem.URL) == AsciiLowerCase(AURL))
       result = &AItem;
     return result != nullptr;
   };

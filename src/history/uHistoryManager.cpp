@@ -1,5 +1,6 @@
 #include "history/uHistoryManager.h"
 
+#include "app/uCommon.h"
 #include "app/uLogger.h"
 #include "history/uHistoryJson.h"
 
@@ -19,17 +20,6 @@ constexpr int DefaultAutoSaveDelayMs = 2000;
 // Another bank may be saving the shared file at the same moment.
 constexpr int FileLockTimeoutMs = 10000;
 constexpr double MSecsPerDay = 86400000.0;
-
-// Only A-Z are folded, so addresses that differ in other letters stay apart.
-QString AsciiFolded(const QString &AText)
-{
-  QString result = AText;
-  for (QChar &ch : result) {
-    if (ch >= u'A' && ch <= u'Z')
-      ch = QChar(ch.unicode() + 32);
-  }
-  return result;
-}
 
 bool IsRecordable(const QString &AURL)
 {
@@ -63,13 +53,13 @@ QList<THistoryItem> MergeIntoFileItems(QList<THistoryItem> AFileItems, const QLi
   QHash<QString, qsizetype> next; // folded URL -> the file's next unmatched item of that URL
   QList<qsizetype> following(AFileItems.size(), -1);
   for (qsizetype i = AFileItems.size() - 1; i >= 0; --i) {
-    const QString key = AsciiFolded(AFileItems[i].URL);
+    const QString key = AsciiLowerCase(AFileItems[i].URL);
     following[i] = next.value(key, -1);
     next.insert(key, i);
   }
   for (qsizetype j = 0; j < AOwn.size(); ++j) {
     const THistoryItem &own = AOwn[j];
-    const auto found = next.find(AsciiFolded(own.URL));
+    const auto found = next.find(AsciiLowerCase(own.URL));
     if (found == next.end()) {
       AFileItems.append(own);
       continue;
@@ -90,17 +80,6 @@ QList<THistoryItem> MergeIntoFileItems(QList<THistoryItem> AFileItems, const QLi
   return AFileItems;
 }
 
-// A file we cannot read as history is kept beside the target before the target is replaced.
-void KeepBadFile(const QString &AFileName)
-{
-  const QString badName = AFileName + u".bad";
-  QFile::remove(badName);
-  if (QFile::copy(AFileName, badName))
-    LogLine(u"HISTORY | BAD_FILE_KEPT | " + badName);
-  else
-    LogLine(u"HISTORY | BAD_FILE_KEPT | FAILED | " + badName);
-}
-
 bool WriteMerged(const QString &AFileName, const QList<THistoryItem> &AOwn, const QList<int> &AOwnSaved)
 {
   QDir().mkpath(QFileInfo(AFileName).absolutePath());
@@ -117,7 +96,7 @@ bool WriteMerged(const QString &AFileName, const QList<THistoryItem> &AOwn, cons
     break;
   case TReadResult::rrInvalid:
     LogLine(u"HISTORY | SAVE | INVALID_FILE | " + AFileName + u" | " + error);
-    KeepBadFile(AFileName);
+    KeepBadFile(AFileName, QStringLiteral("HISTORY"));
     break;
   case TReadResult::rrUnreadable:
     LogLine(u"HISTORY | SAVE | FAILED | " + AFileName + u" | " + error);
@@ -155,7 +134,7 @@ QDateTime THistoryManager::LocalNow()
 
 void THistoryManager::Append(const THistoryItem &AItem, const QLocale &ALocale)
 {
-  FIndex.insert(AsciiFolded(AItem.URL), FItems.size());
+  FIndex.insert(AsciiLowerCase(AItem.URL), FItems.size());
   FItems.append(AItem);
   FURLStarts.append(FLowerURLs.size());
   FLowerURLs += ALocale.toLower(AItem.URL);
@@ -176,7 +155,7 @@ void THistoryManager::Add(const QString &AURL, const QString &ATitle)
 {
   if (!IsRecordable(AURL))
     return;
-  const qsizetype index = FIndex.value(AsciiFolded(AURL), -1);
+  const qsizetype index = FIndex.value(AsciiLowerCase(AURL), -1);
   if (index >= 0) {
     THistoryItem &item = FItems[index];
     item.VisitedAt = LocalNow();
