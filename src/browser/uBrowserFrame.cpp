@@ -74,7 +74,9 @@ void TBrowserFrame::BindBrowserEvents()
     return LookUpHotKey(key, action);
   };
   browser.OnAcceleratorKeyPressed = [this](TAcceleratorKey &key) { DoAcceleratorKeyPressed(key); };
-  browser.OnContextMenuRequested = [this](const TContextMenuRequest &request) { DoContextMenuRequested(request); };
+  browser.OnContextMenuRequested = [this](const TContextMenuRequest &request) {
+    DoContextMenuRequested(request);
+  };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,7 +274,8 @@ void TBrowserFrame::DoNavigationCompleted(bool ASucceeded)
     FillSettingsPage();
   if (virtualURL.compare(u"tarvo://news", Qt::CaseInsensitive) == 0) {
     const AppConst::TBuildVersion version = AppConst::BuildVersion();
-    const QString text = QStringLiteral("%1.%2.%3").arg(version.Major).arg(version.Minor).arg(version.Release);
+    const QString text =
+        QStringLiteral("%1.%2.%3").arg(version.Major).arg(version.Minor).arg(version.Release);
     RunScript(QStringLiteral("setAppVersion(\"%1\");").arg(EscapeScriptText(text)));
   }
 
@@ -418,7 +421,8 @@ void TBrowserFrame::DoFaviconChanged()
 
 void TBrowserFrame::RequestFavicon()
 {
-  FBrowser->GetFavicon([this](bool succeeded, const QByteArray &png) { DoGetFaviconCompleted(succeeded, png); });
+  FBrowser->GetFavicon(
+      [this](bool succeeded, const QByteArray &png) { DoGetFaviconCompleted(succeeded, png); });
 }
 
 void TBrowserFrame::DoGetFaviconCompleted(bool ASucceeded, const QByteArray &APNG)
@@ -545,7 +549,8 @@ void TBrowserFrame::DoTranslateCheckCompleted(int AErrorCode, const QString &ARe
 
 void TBrowserFrame::DoDocumentTitleChanged()
 {
-  LogFmt("DocumentTitleChanged | Frame=%p | Title=%s", static_cast<void *>(this), qUtf8Printable(GetDocumentTitle()));
+  LogFmt("DocumentTitleChanged | Frame=%p | Title=%s", static_cast<void *>(this),
+         qUtf8Printable(GetDocumentTitle()));
   if (OnTitleChanged)
     OnTitleChanged(this);
 }
@@ -575,6 +580,6 @@ void TBrowserFrame::DoWebResourceRequested(TWebResourceRequest &ARequest)
 {
   if (FClosing || ARequest.URL.isEmpty())
     return;
-  if (FSecurity.RequestSeen(FCurrentURL, ARequest.URL, ARequest.Kind, UserSetup().Security.BlockMixedContent))
+  if (FSecurity.RequestSeen(FCurrentURL, ARequest, UserSetup().Security.BlockMixedContent))
     ARequest.Refused = true;
 }

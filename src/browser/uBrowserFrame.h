@@ -25,7 +25,8 @@ using TNotifyEvent = std::function<void(TBrowserFrame *ASender)>;
 using TBrowserFrameEvent = std::function<void(TBrowserFrame *ASender)>;
 using TNewWindowEvent = std::function<void(TBrowserFrame *ASender, const QString &AURL)>;
 using TStartupPageReadyEvent = std::function<void(TBrowserFrame *ASender, const QString &AURL)>;
-using THistoryAddEvent = std::function<void(TBrowserFrame *ASender, const QString &AURL, const QString &ATitle)>;
+using THistoryAddEvent =
+    std::function<void(TBrowserFrame *ASender, const QString &AURL, const QString &ATitle)>;
 using THotKeyEvent = std::function<void(THotKeyAction AAction)>;
 using TStringEvent = std::function<void(const QString &AURL)>;
 using TPluginInstallEvent = std::function<void(const QString &APluginName)>;

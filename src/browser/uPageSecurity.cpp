@@ -48,16 +48,16 @@ bool TPageSecurity::IsActiveKind(TWebResourceKind AKind)
   }
 }
 
-bool TPageSecurity::RequestSeen(const QString &ACurrentURL, const QString &ARequestURL, TWebResourceKind AKind,
+bool TPageSecurity::RequestSeen(const QString &ACurrentURL, const TWebResourceRequest &ARequest,
                                 bool ABlockMixedContent)
 {
-  if (!IsMixedRequest(ACurrentURL, ARequestURL))
+  if (!IsMixedRequest(ACurrentURL, ARequest.URL))
     return false;
   if (!FHasMixedContent) {
     FHasMixedContent = true;
     SetState(pssMixedContent);
   }
-  if (!ABlockMixedContent || !IsActiveKind(AKind))
+  if (!ABlockMixedContent || !IsActiveKind(ARequest.Kind) || ARequest.TopLevelNavigation)
     return false;
   if (!FMixedContentBlocked) {
     FMixedContentBlocked = true;
@@ -82,7 +82,8 @@ QString TPageSecurity::FormGuardScript()
 {
   return QStringLiteral(
       "(function(){  let warned = false;  function notify(){    if (warned) return;    warned = true;    "
-      "chrome.webview.postMessage(\"http-form-input\");  }  document.addEventListener(\"input\", function(e){    "
+      "chrome.webview.postMessage(\"http-form-input\");  }  document.addEventListener(\"input\", "
+      "function(e){    "
       "const t = e.target;    if (!t) return;    const tag = t.tagName;    if (tag === \"INPUT\" || tag === "
       "\"TEXTAREA\" || tag === \"SELECT\") {      notify();    }  }, true);})();");
 }

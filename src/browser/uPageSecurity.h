@@ -35,9 +35,9 @@ public:
   // A completed navigation: clears the flags and sets the state from the address, without raising
   // OnChanged (the tab announces it after the address). True when the form guard is to be injected.
   bool NavigationCompleted(const QString &AURL);
-  // A request of the page whose address is ACurrentURL; true when it is to be refused.
-  bool RequestSeen(const QString &ACurrentURL, const QString &ARequestURL, TWebResourceKind AKind,
-                   bool ABlockMixedContent);
+  // A request of the page whose address is ACurrentURL; true when it is to be refused. The browser's
+  // own next document is never refused: blocking would keep the user from every HTTP site.
+  bool RequestSeen(const QString &ACurrentURL, const TWebResourceRequest &ARequest, bool ABlockMixedContent);
   // "http-form" or "http-form-input" from the page; false for any other message.
   bool FormMessage(const QString &AMessage);
 

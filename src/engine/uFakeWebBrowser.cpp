@@ -108,9 +108,10 @@ void TFakeWebBrowser::SimulateJsonMessage(const QString &ASource, const QString 
     OnWebMessageReceived({ASource, false, QString(), AJson});
 }
 
-bool TFakeWebBrowser::SimulateResourceRequest(const QString &AURL, TWebResourceKind AKind)
+bool TFakeWebBrowser::SimulateResourceRequest(const QString &AURL, TWebResourceKind AKind,
+                                              bool ATopLevelNavigation)
 {
-  TWebResourceRequest request{AURL, AKind, false};
+  TWebResourceRequest request{AURL, AKind, ATopLevelNavigation, false};
   if (OnWebResourceRequested && !Filters.isEmpty())
     OnWebResourceRequested(request);
   return request.Refused;

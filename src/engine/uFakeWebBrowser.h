@@ -27,10 +27,10 @@ public:
     QString Script;
     TScriptResultHandler Handler;
   };
-  QStringList Navigations;              // every Navigate
-  QList<TScriptCall> Scripts;           // every ExecuteScript
+  QStringList Navigations;                // every Navigate
+  QList<TScriptCall> Scripts;             // every ExecuteScript
   QList<TResultScriptCall> ResultScripts; // every ExecuteScriptWithResult, answered by the test
-  QStringList Calls;                    // other operations by name, with their argument after ":"
+  QStringList Calls;                      // other operations by name, with their argument after ":"
   QList<QPair<QString, TWebResourceKind>> Filters;
   bool StatusBarEnabled = true;
   bool PasswordAutosave = false;
@@ -88,7 +88,7 @@ public:
   void SimulateStringMessage(const QString &ASource, const QString &AText);
   void SimulateJsonMessage(const QString &ASource, const QString &AJson);
   // True when the request was refused.
-  bool SimulateResourceRequest(const QString &AURL, TWebResourceKind AKind);
+  bool SimulateResourceRequest(const QString &AURL, TWebResourceKind AKind, bool ATopLevelNavigation = false);
   void SimulateNewWindow(const QString &AURL);
   void SimulateWindowClose();
   void SimulateFocus();

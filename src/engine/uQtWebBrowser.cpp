@@ -78,7 +78,7 @@ QWebEngineView *TQtWebBrowser::View() const { return FView; }
 
 void TQtWebBrowser::CreateBrowser(QWidget *AParent)
 {
-  if (FPage)
+  if (FPage || !FEnvironment)
     return;
   if (!FEnvironment->Profile())
     FEnvironment->Start(nullptr);
@@ -91,20 +91,20 @@ void TQtWebBrowser::CreateBrowser(QWidget *AParent)
   AParent->layout()->addWidget(FView);
 
   FPage = new QWebEnginePage(FEnvironment->Profile());
-  FInterceptor = new TWebRequestInterceptor(this);
-  FInterceptor->Handler = [this](TWebResourceRequest &request) { ResourceRequested(request); };
-  FPage->setUrlRequestInterceptor(FInterceptor);
+  auto *interceptor = new TWebRequestInterceptor(this);
+  interceptor->Handler = [this](TWebResourceRequest &request) { ResourceRequested(request); };
+  FPage->setUrlRequestInterceptor(interceptor);
 
-  auto *bridge = new TWebMessageBridge(
-      [this](const QString &kind, const QString &data, const QString &source) { MessagePosted(kind, data, source); },
-      this);
-  FChannel = new QWebChannel(this);
-  FChannel->registerObject(TWebMessageBridge::ObjectName(), bridge);
-  FPage->setWebChannel(FChannel, QWebEngineScript::ApplicationWorld);
-  FPage->scripts().insert(DocumentCreationScript(QStringLiteral("tarvo-bridge"), TWebMessageBridge::BridgeScript(),
-                                                 QWebEngineScript::ApplicationWorld));
-  FPage->scripts().insert(DocumentCreationScript(QStringLiteral("tarvo-webview"), TWebMessageBridge::PageScript(),
-                                                 QWebEngineScript::MainWorld));
+  auto *bridge = new TWebMessageBridge([this](const QString &kind, const QString &data,
+                                              const QString &source) { MessagePosted(kind, data, source); },
+                                       this);
+  auto *channel = new QWebChannel(this);
+  channel->registerObject(TWebMessageBridge::ObjectName(), bridge);
+  FPage->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+  FPage->scripts().insert(DocumentCreationScript(
+      QStringLiteral("tarvo-bridge"), TWebMessageBridge::BridgeScript(), QWebEngineScript::ApplicationWorld));
+  FPage->scripts().insert(DocumentCreationScript(
+      QStringLiteral("tarvo-webview"), TWebMessageBridge::PageScript(), QWebEngineScript::MainWorld));
   ConnectPage();
   FView->setPage(FPage);
 
@@ -114,7 +114,8 @@ void TQtWebBrowser::CreateBrowser(QWidget *AParent)
       OnGotFocus();
   };
   FView->ContextMenuHandler = [this]() { ContextMenuRequested(); };
-  FEnvironment->SetDownloadHandler(FPage, [this](QWebEngineDownloadRequest *request) { DownloadRequested(request); });
+  FEnvironment->SetDownloadHandler(
+      FPage, [this](QWebEngineDownloadRequest *request) { DownloadRequested(request); });
 
   QTimer::singleShot(0, this, [this]() {
     FInitialized = true;
@@ -145,14 +146,7 @@ void TQtWebBrowser::ConnectPage()
     if (OnNewWindowRequested)
       OnNewWindowRequested(EncodedURL(request.requestedUrl()));
   });
-  // Queued: the handler may close the tab, which frees this page.
-  connect(
-      FPage, &QWebEnginePage::windowCloseRequested, this,
-      [this]() {
-        if (OnWindowCloseRequested)
-          OnWindowCloseRequested();
-      },
-      Qt::QueuedConnection);
+  connect(FPage, &QWebEnginePage::windowCloseRequested, this, &TQtWebBrowser::WindowCloseRequested);
   connect(FPage, &QWebEnginePage::printRequested, this, &TQtWebBrowser::ShowPrintUI);
   connect(FPage, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &, bool succeeded) {
     if (OnPrintToPdfCompleted)
@@ -185,6 +179,15 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
   }
 }
 
+void TQtWebBrowser::WindowCloseRequested()
+{
+  // Later: the handler may close the tab, which frees this page.
+  QTimer::singleShot(0, this, [this]() {
+    if (OnWindowCloseRequested)
+      OnWindowCloseRequested();
+  });
+}
+
 void TQtWebBrowser::MessagePosted(const QString &AKind, const QString &AData, const QString &ASource)
 {
   if (AKind == u"contentLoading") {
@@ -193,6 +196,8 @@ void TQtWebBrowser::MessagePosted(const QString &AKind, const QString &AData, co
   } else if (AKind == u"domContentLoaded") {
     if (OnDOMContentLoaded)
       OnDOMContentLoaded();
+  } else if (AKind == u"close") {
+    WindowCloseRequested();
   } else if (OnWebMessageReceived && (AKind == u"string" || AKind == u"json")) {
     TWebMessage message;
     message.Source = ASource;
@@ -255,7 +260,8 @@ void TQtWebBrowser::ResourceRequested(TWebResourceRequest &ARequest)
   if (!OnWebResourceRequested)
     return;
   for (const TFilter &filter : std::as_const(FFilters)) {
-    if ((filter.Kind == wrkAll || filter.Kind == ARequest.Kind) && WildcardMatch(filter.Pattern, ARequest.URL)) {
+    if ((filter.Kind == wrkAll || filter.Kind == ARequest.Kind) &&
+        WildcardMatch(filter.Pattern, ARequest.URL)) {
       OnWebResourceRequested(ARequest);
       return;
     }
@@ -306,35 +312,17 @@ QString TQtWebBrowser::DocumentTitle() const { return FPage ? FPage->title() : Q
 bool TQtWebBrowser::CanGoBack() const { return FPage && FPage->history()->canGoBack(); }
 bool TQtWebBrowser::CanGoForward() const { return FPage && FPage->history()->canGoForward(); }
 
-void TQtWebBrowser::GoBack()
+void TQtWebBrowser::Trigger(int AAction)
 {
   if (FPage)
-    FPage->triggerAction(QWebEnginePage::Back);
+    FPage->triggerAction(QWebEnginePage::WebAction(AAction));
 }
 
-void TQtWebBrowser::GoForward()
-{
-  if (FPage)
-    FPage->triggerAction(QWebEnginePage::Forward);
-}
-
-void TQtWebBrowser::Reload()
-{
-  if (FPage)
-    FPage->triggerAction(QWebEnginePage::Reload);
-}
-
-void TQtWebBrowser::ReloadIgnoreCache()
-{
-  if (FPage)
-    FPage->triggerAction(QWebEnginePage::ReloadAndBypassCache);
-}
-
-void TQtWebBrowser::Stop()
-{
-  if (FPage)
-    FPage->triggerAction(QWebEnginePage::Stop);
-}
+void TQtWebBrowser::GoBack() { Trigger(QWebEnginePage::Back); }
+void TQtWebBrowser::GoForward() { Trigger(QWebEnginePage::Forward); }
+void TQtWebBrowser::Reload() { Trigger(QWebEnginePage::Reload); }
+void TQtWebBrowser::ReloadIgnoreCache() { Trigger(QWebEnginePage::ReloadAndBypassCache); }
+void TQtWebBrowser::Stop() { Trigger(QWebEnginePage::Stop); }
 
 void TQtWebBrowser::ExecuteScript(const QString &AScript, int AExecutionID)
 {
@@ -424,9 +412,9 @@ void TQtWebBrowser::ShowSaveAsUI()
   if (name.trimmed().isEmpty())
     name = QStringLiteral("stranka");
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  const QString fileName = QFileDialog::getSaveFileName(FView, QStringLiteral("Uložit jako"),
-                                                        folder + u'/' + name + u".html",
-                                                        QStringLiteral("Webová stránka (*.html *.htm)"));
+  const QString fileName =
+      QFileDialog::getSaveFileName(FView, QStringLiteral("Uložit jako"), folder + u'/' + name + u".html",
+                                   QStringLiteral("Webová stránka (*.html *.htm)"));
   if (!fileName.isEmpty())
     FPage->save(fileName, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
 }

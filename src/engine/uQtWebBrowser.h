@@ -9,13 +9,11 @@
 
 class QKeyEvent;
 class QPrinter;
-class QWebChannel;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineView;
 class TQtWebView;
-class TWebRequestInterceptor;
 
 // A browser on Qt WebEngine, in the profile of its environment.
 class TQtWebBrowser : public QObject, public TWebBrowser {
@@ -72,7 +70,10 @@ public:
 
 private:
   void ConnectPage();
+  // A QWebEnginePage::WebAction on the page, once there is one.
+  void Trigger(int AAction);
   void LoadingChanged(const QWebEngineLoadingInfo &AInfo);
+  void WindowCloseRequested();
   void MessagePosted(const QString &AKind, const QString &AData, const QString &ASource);
   bool KeyPressed(QKeyEvent *AEvent, bool ADeliver);
   void ContextMenuRequested();
@@ -88,8 +89,6 @@ private:
   TWebEnvironment *FEnvironment;
   QPointer<TQtWebView> FView;
   QWebEnginePage *FPage = nullptr;
-  TWebRequestInterceptor *FInterceptor = nullptr;
-  QWebChannel *FChannel = nullptr;
   QPointer<QWebEngineView> FDevTools;
   std::unique_ptr<QPrinter> FPrinter;
   QList<TFilter> FFilters;

@@ -2,6 +2,8 @@
 
 #include "engine/uWebBrowser.h"
 
+#include <QHash>
+
 namespace VirtualKey {
 
 int FromQtKey(int AQtKey, quint32 AScanCode)
@@ -10,33 +12,16 @@ int FromQtKey(int AQtKey, quint32 AScanCode)
     return AQtKey;
   if (AQtKey >= Qt::Key_F1 && AQtKey <= Qt::Key_F24)
     return 0x70 + (AQtKey - Qt::Key_F1);
-  switch (AQtKey) {
-  case Qt::Key_Backspace: return 0x08;
-  case Qt::Key_Tab:
-  case Qt::Key_Backtab: return 0x09;
-  case Qt::Key_Return:
-  case Qt::Key_Enter: return 0x0D;
-  case Qt::Key_Shift: return 0x10;
-  case Qt::Key_Control: return 0x11;
-  case Qt::Key_Alt: return 0x12;
-  case Qt::Key_Pause: return 0x13;
-  case Qt::Key_CapsLock: return 0x14;
-  case Qt::Key_Escape: return 0x1B;
-  case Qt::Key_Space: return 0x20;
-  case Qt::Key_PageUp: return 0x21;
-  case Qt::Key_PageDown: return 0x22;
-  case Qt::Key_End: return 0x23;
-  case Qt::Key_Home: return 0x24;
-  case Qt::Key_Left: return 0x25;
-  case Qt::Key_Up: return 0x26;
-  case Qt::Key_Right: return 0x27;
-  case Qt::Key_Down: return 0x28;
-  case Qt::Key_Print: return 0x2C;
-  case Qt::Key_Insert: return 0x2D;
-  case Qt::Key_Delete: return 0x2E;
-  case Qt::Key_Menu: return 0x5D;
-  default: break;
-  }
+  static const QHash<int, int> keys = {
+      {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},      {Qt::Key_Backtab, 0x09}, {Qt::Key_Return, 0x0D},
+      {Qt::Key_Enter, 0x0D},     {Qt::Key_Shift, 0x10},    {Qt::Key_Control, 0x11}, {Qt::Key_Alt, 0x12},
+      {Qt::Key_Pause, 0x13},     {Qt::Key_CapsLock, 0x14}, {Qt::Key_Escape, 0x1B},  {Qt::Key_Space, 0x20},
+      {Qt::Key_PageUp, 0x21},    {Qt::Key_PageDown, 0x22}, {Qt::Key_End, 0x23},     {Qt::Key_Home, 0x24},
+      {Qt::Key_Left, 0x25},      {Qt::Key_Up, 0x26},       {Qt::Key_Right, 0x27},   {Qt::Key_Down, 0x28},
+      {Qt::Key_Print, 0x2C},     {Qt::Key_Insert, 0x2D},   {Qt::Key_Delete, 0x2E},  {Qt::Key_Menu, 0x5D},
+  };
+  if (const auto found = keys.constFind(AQtKey); found != keys.constEnd())
+    return *found;
   // X keycodes 10..19 are the keys "1".."9", "0" on every layout.
   if (AScanCode >= 10 && AScanCode <= 18)
     return '1' + int(AScanCode - 10);

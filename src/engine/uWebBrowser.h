@@ -35,6 +35,7 @@ enum TWebResourceKind {
 struct TWebResourceRequest {
   QString URL;
   TWebResourceKind Kind = wrkOther;
+  bool TopLevelNavigation = false; // the request for the browser's own document
   // Set by the handler: the request gets an empty response and the resource does not load.
   bool Refused = false;
 };

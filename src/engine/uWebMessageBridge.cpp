@@ -19,21 +19,25 @@ QString TWebMessageBridge::ObjectName() { return QStringLiteral("tarvoHost"); }
 QString TWebMessageBridge::PageScript()
 {
   // Built-ins are taken before the page's own scripts run, so a page that replaces them still
-  // reaches the program.
+  // reaches the program. window.close() goes to the program as well: the engine honours it only in
+  // windows a script opened and without history, while the program decides itself which tab closes
+  // (print pages on the ignore list never do).
   return QStringLiteral(R"JS((function () {
   'use strict';
   var dispatch = document.dispatchEvent.bind(document);
   var Message = CustomEvent;
   var stringify = JSON.stringify;
+  function send(kind, data) {
+    dispatch(new Message('%1', {detail: stringify({kind: kind, data: data})}));
+  }
   function postMessage(message) {
     var kind = typeof message === 'string' ? 'string' : 'json';
     var data = kind === 'string' ? message : stringify(message);
-    if (data === undefined)
-      data = 'null';
-    dispatch(new Message('%1', {detail: stringify({kind: kind, data: data})}));
+    send(kind, data === undefined ? 'null' : data);
   }
   var chrome = window.chrome || (window.chrome = {});
   chrome.webview = {postMessage: postMessage};
+  window.close = function () { send('close', ''); };
 })();)JS")
       .arg(QLatin1String(MessageEvent));
 }
@@ -68,7 +72,7 @@ QString TWebMessageBridge::BridgeScript()
     } catch (e) {
       return;
     }
-    if (message && (message.kind === 'string' || message.kind === 'json') && typeof message.data === 'string')
+    if (message && ['string', 'json', 'close'].indexOf(message.kind) >= 0 && typeof message.data === 'string')
       send(message.kind, message.data);
   }, true);
   send('contentLoading', '');

@@ -11,9 +11,10 @@
 class TWebMessageBridge : public QObject {
   Q_OBJECT
 public:
-  // AKind: "string" or "json" for messages (AData the string or the JSON text),
-  // "contentLoading" and "domContentLoaded" for the milestones.
-  using TPostHandler = std::function<void(const QString &AKind, const QString &AData, const QString &ASource)>;
+  // AKind: "string" or "json" for messages (AData the string or the JSON text), "close" for the
+  // page's window.close(), "contentLoading" and "domContentLoaded" for the milestones.
+  using TPostHandler =
+      std::function<void(const QString &AKind, const QString &AData, const QString &ASource)>;
 
   explicit TWebMessageBridge(TPostHandler AHandler, QObject *AParent = nullptr);
 

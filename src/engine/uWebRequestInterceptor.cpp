@@ -45,6 +45,9 @@ void TWebRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &AInfo)
   TWebResourceRequest request;
   request.URL = AInfo.requestUrl().toString(QUrl::FullyEncoded);
   request.Kind = ResourceKind(AInfo.resourceType());
+  request.TopLevelNavigation =
+      AInfo.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+      AInfo.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadMainFrame;
   Handler(request);
   if (request.Refused)
     AInfo.block(true);

@@ -6,6 +6,13 @@
 
 TLocalHttpServer::TLocalHttpServer() : FServer(std::make_unique<httplib::Server>()) {}
 
+TLocalHttpServer::TLocalHttpServer(const QString &ACertificateFile, const QString &APrivateKeyFile)
+    : FServer(std::make_unique<httplib::SSLServer>(ACertificateFile.toLocal8Bit().constData(),
+                                                   APrivateKeyFile.toLocal8Bit().constData())),
+      FSecure(true)
+{
+}
+
 TLocalHttpServer::~TLocalHttpServer()
 {
   FServer->stop();
@@ -23,5 +30,6 @@ void TLocalHttpServer::Start()
 
 QString TLocalHttpServer::URL(const QString &APath) const
 {
-  return QStringLiteral("http://127.0.0.1:%1%2").arg(FPort).arg(APath);
+  const QString scheme = FSecure ? QStringLiteral("https") : QStringLiteral("http");
+  return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(FPort).arg(APath);
 }

@@ -14,6 +14,8 @@ class Server;
 class TLocalHttpServer {
 public:
   TLocalHttpServer();
+  // HTTPS with the given PEM certificate (chain) and private key.
+  TLocalHttpServer(const QString &ACertificateFile, const QString &APrivateKeyFile);
   ~TLocalHttpServer();
 
   httplib::Server &Server() { return *FServer; }
@@ -26,4 +28,5 @@ private:
   std::unique_ptr<httplib::Server> FServer;
   std::thread FThread;
   int FPort = 0;
+  bool FSecure = false;
 };

@@ -35,7 +35,9 @@ protected:
     Frame->OnTitleChanged = [this](TBrowserFrame *) { Events.push_back("TitleChanged"); };
     Frame->OnURLChanged = [this](TBrowserFrame *) { Events.push_back("URLChanged"); };
     Frame->OnNavStateChanged = [this](TBrowserFrame *) { Events.push_back("NavStateChanged"); };
-    Frame->OnPageReady = [this](TBrowserFrame *, const QString &url) { Events.push_back("PageReady " + url); };
+    Frame->OnPageReady = [this](TBrowserFrame *, const QString &url) {
+      Events.push_back("PageReady " + url);
+    };
     Frame->OnStartupPageReady = [this](TBrowserFrame *, const QString &url) {
       Events.push_back("StartupPageReady " + url);
     };
@@ -56,8 +58,11 @@ protected:
     Frame->OnCloseRequest = [this](TBrowserFrame *) { ++CloseRequests; };
     Frame->OnCanTranslate = [this](TBrowserFrame *) { Events.push_back("CanTranslate"); };
     Frame->OnHotKey = [this](THotKeyAction action) { HotKeys.push_back(action); };
-    Frame->OnPluginData = [this](TBrowserFrame *, const QHash<QString, QString> &data) { PluginData.push_back(data); };
-    Frame->OnContextMenuAction = [this](TBrowserFrame *, int hasSelection, int isEditable, const QString &data) {
+    Frame->OnPluginData = [this](TBrowserFrame *, const QHash<QString, QString> &data) {
+      PluginData.push_back(data);
+    };
+    Frame->OnContextMenuAction = [this](TBrowserFrame *, int hasSelection, int isEditable,
+                                        const QString &data) {
       ContextActions << QStringLiteral("%1 %2 %3").arg(hasSelection).arg(isEditable).arg(data);
     };
     Frame->OnExeScriptCompleted = [this](TBrowserFrame *, int errorCode, const QString &json, int id) {
@@ -237,7 +242,8 @@ TEST_F(BrowserFrameTest, BackForwardAndReloadOnlyWhenPossible)
   Frame->ReloadIgnoreCache();
   Frame->Print();
   Frame->PrintToPDF(QStringLiteral("/tmp/p.pdf"));
-  EXPECT_EQ(Fake->Calls, (QStringList{"GoBack", "Reload", "ReloadIgnoreCache", "ShowPrintUI", "PrintToPdf:/tmp/p.pdf"}));
+  EXPECT_EQ(Fake->Calls,
+            (QStringList{"GoBack", "Reload", "ReloadIgnoreCache", "ShowPrintUI", "PrintToPdf:/tmp/p.pdf"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,7 +263,9 @@ TEST_F(BrowserFrameTest, SecurityStateSequences)
     return [url, kind](TFakeWebBrowser &b) { b.SimulateResourceRequest(QString::fromUtf8(url), kind); };
   };
   const auto message = [](const char *text) {
-    return [text](TFakeWebBrowser &b) { b.SimulateStringMessage(QStringLiteral("http://any.cz/"), QString::fromUtf8(text)); };
+    return [text](TFakeWebBrowser &b) {
+      b.SimulateStringMessage(QStringLiteral("http://any.cz/"), QString::fromUtf8(text));
+    };
   };
   const auto steps = [](std::vector<std::function<void(TFakeWebBrowser &)>> list) {
     return [list](TFakeWebBrowser &b) {
@@ -267,29 +275,56 @@ TEST_F(BrowserFrameTest, SecurityStateSequences)
   };
   const std::vector<TCase> cases = {
       {"https page", false, [](TFakeWebBrowser &) {}, pssSecure, {}, false},
-      {"secure requests only", true,
-       steps({request("https://a.cz/s.js", wrkScript), request("HTTPS://b.cz/i.png", wrkImage)}), pssSecure, {},
+      {"secure requests only",
+       true,
+       steps({request("https://a.cz/s.js", wrkScript), request("HTTPS://b.cz/i.png", wrkImage)}),
+       pssSecure,
+       {},
        false},
-      {"mixed image, not blocked", true, request("http://a.cz/i.png", wrkImage), pssMixedContent,
-       {pssMixedContent}, false},
-      {"mixed image twice", false,
-       steps({request("http://a.cz/1.png", wrkImage), request("HTTP://a.cz/2.png", wrkImage)}), pssMixedContent,
-       {pssMixedContent}, false},
-      {"mixed script, allowed", false, request("http://a.cz/s.js", wrkScript), pssMixedContent, {pssMixedContent},
+      {"mixed image, not blocked",
+       true,
+       request("http://a.cz/i.png", wrkImage),
+       pssMixedContent,
+       {pssMixedContent},
        false},
-      {"mixed script, blocked", true, request("http://a.cz/s.js", wrkScript), pssMixedContent,
-       {pssMixedContent, pssMixedContent}, true},
-      {"two blocked kinds announce once each", true,
+      {"mixed image twice",
+       false,
+       steps({request("http://a.cz/1.png", wrkImage), request("HTTP://a.cz/2.png", wrkImage)}),
+       pssMixedContent,
+       {pssMixedContent},
+       false},
+      {"mixed script, allowed",
+       false,
+       request("http://a.cz/s.js", wrkScript),
+       pssMixedContent,
+       {pssMixedContent},
+       false},
+      {"mixed script, blocked",
+       true,
+       request("http://a.cz/s.js", wrkScript),
+       pssMixedContent,
+       {pssMixedContent, pssMixedContent},
+       true},
+      {"two blocked kinds announce once each",
+       true,
        steps({request("http://a.cz/s.js", wrkScript), request("http://a.cz/x", wrkXmlHttpRequest),
               request("http://a.cz/c.css", wrkStylesheet)}),
-       pssMixedContent, {pssMixedContent, pssMixedContent}, true},
-      {"media and fonts are never blocked", true,
+       pssMixedContent,
+       {pssMixedContent, pssMixedContent},
+       true},
+      {"media and fonts are never blocked",
+       true,
        steps({request("http://a.cz/v.mp4", wrkMedia), request("http://a.cz/f.woff", wrkFont),
               request("http://a.cz/p", wrkPing), request("http://a.cz/o", wrkOther)}),
-       pssMixedContent, {pssMixedContent}, false},
-      {"mixed, then typing: the last setter wins", false,
-       steps({request("http://a.cz/i.png", wrkImage), message("http-form-input")}), pssInsecureForm,
-       {pssMixedContent, pssInsecureForm}, false},
+       pssMixedContent,
+       {pssMixedContent},
+       false},
+      {"mixed, then typing: the last setter wins",
+       false,
+       steps({request("http://a.cz/i.png", wrkImage), message("http-form-input")}),
+       pssInsecureForm,
+       {pssMixedContent, pssInsecureForm},
+       false},
   };
   for (const TCase &test : cases) {
     SetUp();
@@ -297,7 +332,8 @@ TEST_F(BrowserFrameTest, SecurityStateSequences)
     Ready();
     Open(QStringLiteral("https://page.cz/"));
     bool refused = false;
-    Fake->OnWebResourceRequested = [&refused, previous = Fake->OnWebResourceRequested](TWebResourceRequest &r) {
+    Fake->OnWebResourceRequested = [&refused,
+                                    previous = Fake->OnWebResourceRequested](TWebResourceRequest &r) {
       previous(r);
       refused = refused || r.Refused;
     };
@@ -351,11 +387,15 @@ TEST_F(BrowserFrameTest, OtherSchemesAreInsecureWithoutFormGuard)
 
 TEST_F(BrowserFrameTest, RequestsWhileLoadingAreJudgedAgainstThePreviousPage)
 {
+  UserSetup().Security.BlockMixedContent = true;
   Ready();
   Open(QStringLiteral("https://old.cz/"));
   Fake->OnNavigationStarting(QStringLiteral("http://new.cz/"));
-  EXPECT_FALSE(Fake->SimulateResourceRequest(QStringLiteral("http://new.cz/"), wrkDocument));
+  // The next document is never refused, or no HTTP site could be reached from an HTTPS page.
+  EXPECT_FALSE(Fake->SimulateResourceRequest(QStringLiteral("http://new.cz/"), wrkDocument, true));
   EXPECT_EQ(Frame->SecurityState(), pssMixedContent);
+  // A frame of the page is.
+  EXPECT_TRUE(Fake->SimulateResourceRequest(QStringLiteral("http://frame.cz/"), wrkDocument, false));
   Fake->SimulateNavigation(QStringLiteral("http://new.cz/"));
   EXPECT_EQ(Frame->SecurityState(), pssInsecure);
   EXPECT_FALSE(Frame->Security().HasMixedContent());
@@ -550,7 +590,8 @@ TEST_F(BrowserFrameTest, JsonMessagesGoToTheirHandlerWithTheSender)
   QStringList received;
   const auto record = [&received](const QString &name) {
     return [&received, name](const QJsonObject &message, const QString &source) {
-      received << name + u' ' + TBrowserFrame::JsonMemberText(message, QStringLiteral("value")) + u' ' + source;
+      received << name + u' ' + TBrowserFrame::JsonMemberText(message, QStringLiteral("value")) + u' ' +
+                      source;
     };
   };
   Frame->SetWebMessageHandler(QStringLiteral("settings"), wmoMakerPages, record(QStringLiteral("settings")));
@@ -577,10 +618,11 @@ TEST_F(BrowserFrameTest, JsonMemberText)
   const struct {
     const char *Name;
     const char *Text;
-  } cases[] = {{"s", "text"}, {"i", "42"}, {"d", "2.5"}, {"t", "true"}, {"f", "false"},
+  } cases[] = {{"s", "text"}, {"i", "42"}, {"d", "2.5"}, {"t", "true"},  {"f", "false"},
                {"n", ""},     {"a", ""},   {"o", ""},    {"missing", ""}};
   for (const auto &test : cases)
-    EXPECT_EQ(TBrowserFrame::JsonMemberText(object, QString::fromUtf8(test.Name)), QString::fromUtf8(test.Text))
+    EXPECT_EQ(TBrowserFrame::JsonMemberText(object, QString::fromUtf8(test.Name)),
+              QString::fromUtf8(test.Text))
         << test.Name;
 }
 
@@ -608,9 +650,9 @@ TEST_F(BrowserFrameTest, AcceleratorKeysGoThroughTheKeyTable)
     TKeyEventKind Kind;
     bool Taken;
   } cases[] = {
-      {0x54, kmCtrl, kekKeyDown, true},       {0x54, kmCtrl, kekSystemKeyDown, true},
-      {0x74, 0, kekKeyDown, true},            {0x54, kmCtrl | kmAlt, kekSystemKeyDown, false},
-      {0x54, kmCtrl, kekKeyUp, false},        {0x54, kmCtrl, kekSystemKeyUp, false},
+      {0x54, kmCtrl, kekKeyDown, true},  {0x54, kmCtrl, kekSystemKeyDown, true},
+      {0x74, 0, kekKeyDown, true},       {0x54, kmCtrl | kmAlt, kekSystemKeyDown, false},
+      {0x54, kmCtrl, kekKeyUp, false},   {0x54, kmCtrl, kekSystemKeyUp, false},
       {0x41, kmCtrl, kekKeyDown, false},
   };
   for (const auto &test : cases) {
@@ -650,7 +692,8 @@ TEST_F(BrowserFrameTest, ContextMenuChoice)
     TContextMenuKind Menu;
     const char *Action;
   } cases[] = {
-      {target(cmtkImage, "https://a.cz/link", "https://a.cz/i.png", false, false), cmkLink, "0 0 https://a.cz/link"},
+      {target(cmtkImage, "https://a.cz/link", "https://a.cz/i.png", false, false), cmkLink,
+       "0 0 https://a.cz/link"},
       {target(cmtkPage, "https://a.cz/l", nullptr, true, true), cmkLink, "0 0 https://a.cz/l"},
       {target(cmtkImage, nullptr, "https://a.cz/i.png", false, false), cmkImage, "0 0 https://a.cz/i.png"},
       {target(cmtkSelectedText, nullptr, nullptr, true, false), cmkPage, "1 0 "},
@@ -699,12 +742,12 @@ TEST(BrowserFramePlacement, MenuStaysInsideTheWorkArea)
     QPoint Cursor;
     QPoint Expected;
   } cases[] = {
-      {{500, 200}, {500, 200}},   // fits
-      {{1050, 200}, {900, 200}},  // right-aligned to the edge
-      {{500, 600}, {500, 450}},   // bottom-aligned
-      {{1090, 740}, {900, 450}},  // bottom-right corner: up and left
-      {{900, 450}, {900, 450}},   // touching both edges exactly
-      {{50, 20}, {100, 50}},      // left of and above the area
+      {{500, 200}, {500, 200}},  // fits
+      {{1050, 200}, {900, 200}}, // right-aligned to the edge
+      {{500, 600}, {500, 450}},  // bottom-aligned
+      {{1090, 740}, {900, 450}}, // bottom-right corner: up and left
+      {{900, 450}, {900, 450}},  // touching both edges exactly
+      {{50, 20}, {100, 50}},     // left of and above the area
   };
   for (const auto &test : cases)
     EXPECT_EQ(TBrowserFrame::PlaceMenu(test.Cursor, size, area), test.Expected) << test.Cursor.x();
@@ -723,7 +766,7 @@ TEST_F(BrowserFrameTest, TranslationCheck)
     bool Expected;
     bool Announced;
   } cases[] = {
-      {"\"12\"", 0, true, true}, {"\"0\"", 0, false, true},    {"\"abc\"", 0, false, true},
+      {"\"12\"", 0, true, true}, {"\"0\"", 0, false, true},   {"\"abc\"", 0, false, true},
       {"null", 0, false, true},  {"\"12\"", 1, false, false},
   };
   Ready();
@@ -737,7 +780,8 @@ TEST_F(BrowserFrameTest, TranslationCheck)
               QStringLiteral("document.body ? document.body.innerText.trim().length.toString() : \"0\";"));
     Fake->ResultScripts.last().Handler(test.ErrorCode, QString::fromUtf8(test.Json));
     EXPECT_EQ(Frame->CanTranslate(), test.Expected) << test.Json;
-    EXPECT_EQ(std::count(Events.begin(), Events.end(), QStringLiteral("CanTranslate")), test.Announced ? 2 : 1)
+    EXPECT_EQ(std::count(Events.begin(), Events.end(), QStringLiteral("CanTranslate")),
+              test.Announced ? 2 : 1)
         << test.Json;
   }
   EXPECT_TRUE(ScriptResults.isEmpty()) << "the check does not pass through OnExeScriptCompleted";
@@ -778,12 +822,13 @@ TEST_F(BrowserFrameTest, PageScripts)
   Frame->SelectSection(QStringLiteral("o\"aplikaci"));
   Frame->TranslatePage();
   qunsetenv("TARVO_TRANSLATE_HOST");
-  EXPECT_EQ(ScriptTexts(),
-            (QStringList{QStringLiteral("showToast('Nastavení bylo úspěšně uloženo', 'info', 3);"),
-                         QStringLiteral("showWaiting('Čekejte prosím...');"), QStringLiteral("hideWaiting();"),
-                         QStringLiteral("selectSection(\"o\\\"aplikaci\");"),
-                         QStringLiteral("window.open(\"https://translate.example/translate?u=\" + "
-                                        "encodeURIComponent(location.href));")}));
+  EXPECT_EQ(
+      ScriptTexts(),
+      (QStringList{QStringLiteral("showToast('Nastavení bylo úspěšně uloženo', 'info', 3);"),
+                   QStringLiteral("showWaiting('Čekejte prosím...');"), QStringLiteral("hideWaiting();"),
+                   QStringLiteral("selectSection(\"o\\\"aplikaci\");"),
+                   QStringLiteral("window.open(\"https://translate.example/translate?u=\" + "
+                                  "encodeURIComponent(location.href));")}));
 
   Fake->CompleteScript(0, QStringLiteral("null"));
   EXPECT_EQ(ScriptResults, QStringList{QStringLiteral("0 null 0")});

@@ -43,9 +43,9 @@ TEST(PageSecurity, NavigationOutcome)
     TPageSecurityState State;
     bool Guard;
   } cases[] = {
-      {"https://a.cz/", pssSecure, false},   {"HTTPS://A.CZ/", pssSecure, false},
-      {"http://a.cz/", pssInsecure, true},   {"Http://a.cz/", pssInsecure, true},
-      {"edge://history/", pssInsecure, false}, {"about:blank", pssInsecure, false},
+      {"https://a.cz/", pssSecure, false},       {"HTTPS://A.CZ/", pssSecure, false},
+      {"http://a.cz/", pssInsecure, true},       {"Http://a.cz/", pssInsecure, true},
+      {"edge://history/", pssInsecure, false},   {"about:blank", pssInsecure, false},
       {"file:///tmp/a.pdf", pssInsecure, false},
   };
   for (const auto &test : cases) {

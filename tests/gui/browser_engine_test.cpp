@@ -1,0 +1,507 @@
+// The browser tab on the real engine, headless, against local HTTP and HTTPS servers. The HTTPS
+// server's certificate comes from a test CA made at start and trusted through the NSS database
+// under the temporary HOME.
+
+#include "app/uAppSettings.h"
+#include "browser/uBrowserFrame.h"
+#include "browser/uTarvoRouter.h"
+#include "engine/uWebBrowser.h"
+#include "engine/uWebEnvironment.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QShortcut>
+#include <QTcpServer>
+#include <QTest>
+#include <QWebEngineView>
+#include <httplib.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Page waits are generous: the engine is slow on a loaded two-core machine.
+constexpr int PageTimeout = 30000;
+
+// Runs a tool in AFolder; its error output when it fails, else empty.
+QString RunTool(const QString &AProgram, const QStringList &AArguments, const QString &AFolder)
+{
+  QProcess process;
+  process.setWorkingDirectory(AFolder);
+  process.start(AProgram, AArguments);
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0)
+    return AProgram + u": " + QString::fromLocal8Bit(process.readAllStandardError()) + process.errorString();
+  return QString();
+}
+
+// A test CA trusted through the NSS database under AHome, and a certificate for 127.0.0.1 signed
+// by it (server.crt, server.key in AFolder). Returns the first failure, else empty.
+QString MakeTrustedCertificate(const QString &AFolder, const QString &AHome)
+{
+  QDir().mkpath(AFolder);
+  WriteFileBytes(
+      AFolder + u"/server.ext",
+      "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
+  const QString nss = AHome + u"/.pki/nssdb";
+  QDir().mkpath(nss);
+  const QList<QPair<QString, QStringList>> steps = {
+      {"openssl",
+       {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+        "ca.key", "-out", "ca.crt", "-days", "2", "-subj", "/CN=Tarvo Test CA", "-addext",
+        "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"}},
+      {"openssl",
+       {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "server.key",
+        "-out", "server.csr", "-subj", "/CN=127.0.0.1"}},
+      {"openssl",
+       {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+        "server.crt", "-days", "2", "-extfile", "server.ext"}},
+      {"certutil", {"-d", u"sql:" + nss, "-N", "--empty-password"}},
+      {"certutil", {"-d", u"sql:" + nss, "-A", "-t", "C,,", "-n", "tarvo-test-ca", "-i", "ca.crt"}},
+  };
+  for (const auto &step : steps)
+    if (const QString error = RunTool(step.first, step.second, AFolder); !error.isEmpty())
+      return error;
+  return QString();
+}
+
+void Html(httplib::Response &AResponse, const std::string &ABody)
+{
+  AResponse.set_content(ABody, "text/html; charset=utf-8");
+}
+
+// A loopback port nobody listens on.
+int ClosedPort()
+{
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost);
+  return server.serverPort();
+}
+
+// One tab on the real engine and everything it reported.
+class TTab {
+public:
+  explicit TTab(TWebEnvironment *AEnvironment)
+      : Frame(std::make_unique<TBrowserFrame>(nullptr, CreateWebBrowser(AEnvironment)))
+  {
+    Frame->resize(800, 600);
+    Frame->OnLoadingStateChanged = [this](TBrowserFrame *frame) {
+      if (!frame->IsLoading())
+        ++Completions;
+    };
+    Frame->OnSecurityChanged = [this](TBrowserFrame *frame) {
+      SecurityStates.push_back(frame->SecurityState());
+    };
+    Frame->OnNewWindow = [this](TBrowserFrame *, const QString &url) { NewWindows << url; };
+    Frame->OnCloseRequest = [this](TBrowserFrame *) { ++CloseRequests; };
+    Frame->OnHotKey = [this](THotKeyAction action) { HotKeys.push_back(action); };
+    Frame->OnCanTranslate = [this](TBrowserFrame *) { ++CanTranslateEvents; };
+    Frame->OnPluginData = [this](TBrowserFrame *, const QHash<QString, QString> &data) {
+      FieldValues = data;
+    };
+    Frame->OnExeScriptCompleted = [this](TBrowserFrame *, int, const QString &json, int id) {
+      ScriptResults.insert(id, json);
+    };
+    Frame->show();
+    Frame->StartBrowser();
+  }
+
+  bool Load(const QString &AURL)
+  {
+    const int before = Completions;
+    Frame->Navigate(AURL);
+    return QTest::qWaitFor([&]() { return Completions > before; }, PageTimeout);
+  }
+
+  // The script's result as JSON text; "timeout" when none came.
+  QString Eval(const QString &AScript)
+  {
+    auto result = std::make_shared<QString>();
+    Frame->Browser()->ExecuteScriptWithResult(AScript,
+                                              [result](int, const QString &json) { *result = json; });
+    if (!QTest::qWaitFor([&]() { return !result->isEmpty(); }, PageTimeout))
+      return QStringLiteral("timeout");
+    return *result;
+  }
+
+  // Gives the page's input field the keyboard.
+  bool FocusField()
+  {
+    QWebEngineView *view = Frame->findChild<QWebEngineView *>();
+    Frame->activateWindow();
+    view->setFocus();
+    return Eval(QStringLiteral("document.getElementById('field').focus(); document.activeElement.id")) ==
+           u"\"field\"";
+  }
+
+  QWidget *KeyTarget() const { return Frame->findChild<QWebEngineView *>()->focusProxy(); }
+
+  std::unique_ptr<TBrowserFrame> Frame;
+  int Completions = 0;
+  std::vector<TPageSecurityState> SecurityStates;
+  QStringList NewWindows;
+  int CloseRequests = 0;
+  int CanTranslateEvents = 0;
+  std::vector<THotKeyAction> HotKeys;
+  QHash<QString, QString> FieldValues;
+  QHash<int, QString> ScriptResults;
+};
+
+} // namespace
+
+class TBrowserEngineTest : public QObject {
+  Q_OBJECT
+public:
+  TBrowserEngineTest(TTestEnvironment &AEnvironment, TLocalHttpServer &AHttp, TLocalHttpServer &AHttps)
+      : FEnvironment(AEnvironment), FHttp(AHttp), FHttps(AHttps)
+  {
+  }
+
+private Q_SLOTS:
+  void initTestCase();
+  void cleanup();
+  void cleanupTestCase();
+  void httpPageIsInsecureUntilTypedInto();
+  void httpsPageIsSecureAndFailedLoadIsCertError();
+  void mixedContent_data();
+  void mixedContent();
+  void windowOpenAndCloseReachTheTab();
+  void printPageStaysInItsTab();
+  void webMessageRoundTrip();
+  void restartOnlyFromTheMakersPages();
+  void acceleratorKeyReachesTheTabNotThePage();
+  void banksShareNoCookies();
+
+private:
+  TTestEnvironment &FEnvironment;
+  TLocalHttpServer &FHttp;
+  TLocalHttpServer &FHttps;
+  std::unique_ptr<TWebEnvironment> FBank0;
+  std::unique_ptr<TWebEnvironment> FBank1;
+};
+
+void TBrowserEngineTest::initTestCase()
+{
+  FBank0 = std::make_unique<TWebEnvironment>(FEnvironment.Root() + u"/Cache/Bank0");
+  FBank1 = std::make_unique<TWebEnvironment>(FEnvironment.Root() + u"/Cache/Bank1");
+  FBank0->Start(nullptr);
+  FBank1->Start(nullptr);
+  QTRY_VERIFY(FBank0->IsReady() && FBank1->IsReady());
+}
+
+void TBrowserEngineTest::cleanup() { SetDefaultSettings(UserSetup()); }
+
+void TBrowserEngineTest::cleanupTestCase()
+{
+  // Pages are gone with their tabs; the profiles go last.
+  FBank1.reset();
+  FBank0.reset();
+}
+
+void TBrowserEngineTest::httpPageIsInsecureUntilTypedInto()
+{
+  TTab tab(FBank0.get());
+  QVERIFY(tab.Load(FHttp.URL(QStringLiteral("/form"))));
+  QCOMPARE(tab.Frame->CurrentURL(), FHttp.URL(QStringLiteral("/form")));
+  QCOMPARE(tab.Frame->SecurityState(), pssInsecure);
+  QVERIFY(tab.Frame->Security().HttpFormInjected());
+  QTRY_VERIFY_WITH_TIMEOUT(tab.Frame->CanTranslate(), PageTimeout);
+
+  // The guard was run before this script, so it listens by now.
+  QVERIFY(tab.FocusField());
+  tab.SecurityStates.clear();
+  QTest::keyClicks(tab.KeyTarget(), QStringLiteral("ab"));
+  QTRY_COMPARE_WITH_TIMEOUT(tab.Frame->SecurityState(), pssInsecureForm, PageTimeout);
+  QTest::keyClicks(tab.KeyTarget(), QStringLiteral("c"));
+  QCOMPARE(tab.Eval(QStringLiteral("document.getElementById('field').value")), QStringLiteral("\"abc\""));
+  QCOMPARE(tab.SecurityStates, std::vector<TPageSecurityState>{pssInsecureForm});
+
+  // A page of white space only cannot be translated: reset when its content starts, checked when
+  // its document is ready.
+  const int before = tab.CanTranslateEvents;
+  QVERIFY(tab.Load(FHttp.URL(QStringLiteral("/blank"))));
+  QCOMPARE(tab.Frame->SecurityState(), pssInsecure);
+  QTRY_VERIFY_WITH_TIMEOUT(tab.CanTranslateEvents >= before + 2, PageTimeout);
+  QVERIFY(!tab.Frame->CanTranslate());
+}
+
+void TBrowserEngineTest::httpsPageIsSecureAndFailedLoadIsCertError()
+{
+  TTab tab(FBank0.get());
+  const QString page = FHttps.URL(QStringLiteral("/"));
+  QVERIFY(tab.Load(page));
+  QCOMPARE(tab.Frame->SecurityState(), pssSecure);
+  QCOMPARE(tab.Frame->CurrentURL(), page);
+  QCOMPARE(tab.Frame->GetDocumentTitle(), QStringLiteral("Secure"));
+
+  // The HTTP document is judged against the page still shown: a moment of mixed content.
+  tab.SecurityStates.clear();
+  QVERIFY(tab.Load(QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort())));
+  QCOMPARE(tab.Frame->SecurityState(), pssCertError);
+  QCOMPARE(tab.SecurityStates, (std::vector<TPageSecurityState>{pssMixedContent, pssCertError}));
+  QCOMPARE(tab.Frame->CurrentURL(), page);
+}
+
+void TBrowserEngineTest::mixedContent_data()
+{
+  QTest::addColumn<bool>("block");
+  QTest::newRow("allowed") << false;
+  QTest::newRow("blocked") << true;
+}
+
+void TBrowserEngineTest::mixedContent()
+{
+  QFETCH(bool, block);
+  UserSetup().Security.BlockMixedContent = block;
+  TTab tab(FBank0.get());
+  QVERIFY(tab.Load(FHttps.URL(QStringLiteral("/mixed"))));
+  QCOMPARE(tab.Frame->SecurityState(), pssSecure);
+  tab.SecurityStates.clear();
+
+  // An HTTP image after the page has loaded: shown either way.
+  tab.Eval(QStringLiteral("addImage('%1')").arg(FHttp.URL(QStringLiteral("/i.png"))));
+  QTRY_COMPARE_WITH_TIMEOUT(tab.Eval(QStringLiteral("imageOutcome")), QStringLiteral("\"load\""),
+                            PageTimeout);
+  QCOMPARE(tab.Frame->SecurityState(), pssMixedContent);
+  QCOMPARE(tab.SecurityStates, std::vector<TPageSecurityState>{pssMixedContent});
+  QVERIFY(!tab.Frame->Security().MixedContentBlocked());
+
+  // An HTTP script: refused only when mixed content is blocked.
+  tab.Eval(QStringLiteral("addScript('%1')").arg(FHttp.URL(QStringLiteral("/s.js"))));
+  QTRY_VERIFY_WITH_TIMEOUT(tab.Eval(QStringLiteral("scriptOutcome")) != u"\"\"", PageTimeout);
+  QCOMPARE(tab.Eval(QStringLiteral("scriptOutcome")),
+           block ? QStringLiteral("\"error\"") : QStringLiteral("\"ran\""));
+  QCOMPARE(tab.Frame->Security().MixedContentBlocked(), block);
+  QCOMPARE(tab.SecurityStates.size(), block ? size_t(2) : size_t(1));
+  QCOMPARE(tab.Frame->SecurityState(), pssMixedContent);
+
+  // An HTTP page is still reachable from the HTTPS one.
+  QVERIFY(tab.Load(FHttp.URL(QStringLiteral("/form"))));
+  QCOMPARE(tab.Frame->CurrentURL(), FHttp.URL(QStringLiteral("/form")));
+  QCOMPARE(tab.Frame->SecurityState(), pssInsecure);
+}
+
+void TBrowserEngineTest::windowOpenAndCloseReachTheTab()
+{
+  qputenv("TARVO_TRANSLATE_HOST", QStringLiteral("127.0.0.1:%1").arg(FHttps.Port()).toUtf8());
+  TTab tab(FBank0.get());
+  const QString page = FHttp.URL(QStringLiteral("/form"));
+  QVERIFY(tab.Load(page));
+
+  tab.Frame->TranslatePage();
+  QTRY_COMPARE_WITH_TIMEOUT(tab.NewWindows.size(), 1, PageTimeout);
+  QCOMPARE(tab.NewWindows[0],
+           FHttps.URL(u"/translate?u=" + QString::fromLatin1(QUrl::toPercentEncoding(page))));
+  qunsetenv("TARVO_TRANSLATE_HOST");
+
+  tab.Eval(QStringLiteral("window.open('/popup'); 1"));
+  QTRY_COMPARE_WITH_TIMEOUT(tab.NewWindows.size(), 2, PageTimeout);
+  QCOMPARE(tab.NewWindows[1], FHttp.URL(QStringLiteral("/popup")));
+  QCOMPARE(tab.Frame->CurrentURL(), page);
+
+  QVERIFY(!tab.Frame->CloseRequested());
+  tab.Eval(QStringLiteral("window.close(); 1"));
+  QTRY_COMPARE_WITH_TIMEOUT(tab.CloseRequests, 1, PageTimeout);
+  QVERIFY(tab.Frame->CloseRequested());
+}
+
+void TBrowserEngineTest::printPageStaysInItsTab()
+{
+  TTab tab(FBank0.get());
+  QVERIFY(tab.Load(FHttp.URL(QStringLiteral("/form"))));
+  const QString print = FHttp.URL(QStringLiteral("/app/InspectionProtocolPrintPdf.aspx?id=5"));
+  const int before = tab.Completions;
+  tab.Eval(QStringLiteral("window.open('/app/InspectionProtocolPrintPdf.aspx?id=5'); 1"));
+  QTRY_VERIFY_WITH_TIMEOUT(tab.Completions > before, PageTimeout);
+  QCOMPARE(tab.Frame->CurrentURL(), print);
+  QVERIFY(tab.NewWindows.isEmpty());
+
+  tab.Eval(QStringLiteral("window.close(); 1"));
+  QTRY_VERIFY_WITH_TIMEOUT(tab.Frame->CloseRequested(), PageTimeout);
+  QCOMPARE(tab.CloseRequests, 0);
+}
+
+void TBrowserEngineTest::webMessageRoundTrip()
+{
+  TTab tab(FBank0.get());
+  const QString page = FHttp.URL(QStringLiteral("/messages"));
+  QStringList pings;
+  tab.Frame->SetWebMessageHandler(
+      QStringLiteral("ping"), wmoAnyPage, [&pings, &tab](const QJsonObject &message, const QString &source) {
+        const QString text = TBrowserFrame::JsonMemberText(message, QStringLiteral("text"));
+        pings << text + u' ' + source;
+        tab.Frame->ShowToastWebView(text + u" zpět", QStringLiteral("info"), 3);
+      });
+  QVERIFY(tab.Load(page));
+  tab.Eval(QStringLiteral("send(); 1"));
+
+  // The string that looks like JSON is a field message, the object goes to its handler.
+  QTRY_COMPARE_WITH_TIMEOUT(pings.size(), 1, PageTimeout);
+  QCOMPARE(pings[0], u"it's " + page);
+  QTRY_COMPARE_WITH_TIMEOUT(tab.FieldValues.value(QStringLiteral("vin")), QStringLiteral("TMB"), PageTimeout);
+  QCOMPARE(tab.Frame->FieldValues().value(QStringLiteral("vin")), QStringLiteral("TMB"));
+
+  // The answer comes back into the page; the result is reported under its execution identifier.
+  QTRY_VERIFY_WITH_TIMEOUT(tab.Eval(QStringLiteral("toasts.length")) == u"1", PageTimeout);
+  tab.Frame->Browser()->ExecuteScript(QStringLiteral("toasts[0]"), 3);
+  QTRY_COMPARE_WITH_TIMEOUT(tab.ScriptResults.value(3), QStringLiteral("\"it's zpět|info|3\""), PageTimeout);
+}
+
+void TBrowserEngineTest::restartOnlyFromTheMakersPages()
+{
+  int restarts = 0;
+  TTab tab(FBank0.get());
+  tab.Frame->RestartProgram = [&restarts]() { ++restarts; };
+
+  QVERIFY(tab.Load(FHttp.URL(QStringLiteral("/messages"))));
+  tab.Eval(QStringLiteral("window.chrome.webview.postMessage('restart'); 1"));
+  QVERIFY(tab.Load(TarvoRouter().Resolve(QStringLiteral("tarvo://settings"))));
+  QCOMPARE(tab.Frame->SecurityState(), pssSecure);
+  tab.Eval(QStringLiteral("chrome.webview.postMessage('restart'); 1"));
+  QTRY_COMPARE_WITH_TIMEOUT(restarts, 1, PageTimeout);
+  // The other page's message would have come first: messages keep their order.
+  QCOMPARE(restarts, 1);
+}
+
+void TBrowserEngineTest::acceleratorKeyReachesTheTabNotThePage()
+{
+  TTab tab(FBank0.get());
+  tab.Frame->FindHotKey = [](int key, int modifiers, THotKeyAction &action) {
+    action = hkaNewTab;
+    return key == 0x54 && modifiers == kmCtrl;
+  };
+  int shortcuts = 0;
+  QShortcut shortcut(QKeySequence(QStringLiteral("Ctrl+T")), tab.Frame.get());
+  QObject::connect(&shortcut, &QShortcut::activated, [&shortcuts]() { ++shortcuts; });
+  QStringList keys;
+  tab.Frame->SetWebMessageHandler(QStringLiteral("key"), wmoAnyPage,
+                                  [&keys](const QJsonObject &message, const QString &) {
+                                    keys << TBrowserFrame::JsonMemberText(message, QStringLiteral("key"));
+                                  });
+  QVERIFY(tab.Load(FHttp.URL(QStringLiteral("/form"))));
+  QVERIFY(tab.FocusField());
+
+  QTest::keyClick(tab.KeyTarget(), Qt::Key_T, Qt::ControlModifier);
+  QTest::keyClick(tab.KeyTarget(), Qt::Key_A);
+  QTRY_VERIFY_WITH_TIMEOUT(keys.contains(QStringLiteral("a")), PageTimeout);
+  // The focus that went into the page closed the menus first.
+  QCOMPARE(tab.HotKeys, (std::vector<THotKeyAction>{hkaHideMenu, hkaNewTab}));
+  QVERIFY2(!keys.contains(QStringLiteral("t")) && !keys.contains(QStringLiteral("T")),
+           qPrintable(keys.join(u',')));
+  QCOMPARE(shortcuts, 0);
+  QCOMPARE(tab.Eval(QStringLiteral("document.getElementById('field').value")), QStringLiteral("\"a\""));
+}
+
+void TBrowserEngineTest::banksShareNoCookies()
+{
+  TTab bank0(FBank0.get());
+  QVERIFY(bank0.Load(FHttp.URL(QStringLiteral("/set-cookie"))));
+  TTab sameBank(FBank0.get());
+  QVERIFY(sameBank.Load(FHttp.URL(QStringLiteral("/echo-cookie"))));
+  QCOMPARE(sameBank.Frame->GetDocumentTitle(), QStringLiteral("cookie:session=bank0"));
+  TTab bank1(FBank1.get());
+  QVERIFY(bank1.Load(FHttp.URL(QStringLiteral("/echo-cookie"))));
+  QCOMPARE(bank1.Frame->GetDocumentTitle(), QStringLiteral("cookie:"));
+}
+
+namespace {
+
+void AddHttpPages(httplib::Server &AServer)
+{
+  AServer.Get("/form", [](const httplib::Request &, httplib::Response &res) {
+    Html(res, "<html><head><title>Form</title></head><body><p>Vyplňte formulář</p><input id='field'>"
+              "<script>document.addEventListener('keydown', function (e) {"
+              " chrome.webview.postMessage({type: 'key', key: e.key}); });</script></body></html>");
+  });
+  AServer.Get("/blank", [](const httplib::Request &, httplib::Response &res) {
+    Html(res, "<html><head><title>Blank</title></head><body>  \n\t  </body></html>");
+  });
+  AServer.Get("/popup", [](const httplib::Request &, httplib::Response &res) { Html(res, "<p>popup</p>"); });
+  AServer.Get("/app/InspectionProtocolPrintPdf.aspx", [](const httplib::Request &, httplib::Response &res) {
+    Html(res, "<html><head><title>Print</title></head><body>Tisk</body></html>");
+  });
+  AServer.Get("/messages", [](const httplib::Request &, httplib::Response &res) {
+    Html(res,
+         "<html><body>Zprávy<script>"
+         "window.toasts = [];"
+         "function showToast(m, t, d) { toasts.push(m + '|' + t + '|' + d); }"
+         "function send() {"
+         " chrome.webview.postMessage('{\"type\":\"fieldChanged\",\"logicalId\":\"vin\",\"value\":\"TMB\"}');"
+         " window.chrome.webview.postMessage({type: 'ping', text: \"it's\"}); }"
+         "</script></body></html>");
+  });
+  AServer.Get("/set-cookie", [](const httplib::Request &, httplib::Response &res) {
+    res.set_header("Set-Cookie", "session=bank0; Max-Age=3600; Path=/");
+    Html(res, "<title>set</title>");
+  });
+  AServer.Get("/echo-cookie", [](const httplib::Request &req, httplib::Response &res) {
+    Html(res, "<title>cookie:" + req.get_header_value("Cookie") + "</title>");
+  });
+  AServer.Get("/i.png", [](const httplib::Request &, httplib::Response &res) {
+    static const unsigned char png[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+        0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+        0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99,
+        0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    res.set_content(reinterpret_cast<const char *>(png), sizeof(png), "image/png");
+  });
+  AServer.Get("/s.js", [](const httplib::Request &, httplib::Response &res) {
+    res.set_content("window.scriptOutcome = 'ran';", "text/javascript");
+  });
+}
+
+void AddHttpsPages(httplib::Server &AServer)
+{
+  AServer.Get("/", [](const httplib::Request &, httplib::Response &res) {
+    Html(res, "<html><head><title>Secure</title></head><body>Zabezpečeno</body></html>");
+  });
+  AServer.Get("/mixed", [](const httplib::Request &, httplib::Response &res) {
+    Html(res,
+         "<html><head><title>Mixed</title></head><body>Smíšený obsah<script>"
+         "window.imageOutcome = ''; window.scriptOutcome = '';"
+         "function addImage(src) { var i = new Image();"
+         " i.onload = function () { imageOutcome = 'load'; }; i.onerror = function () { imageOutcome = "
+         "'error'; };"
+         " i.src = src; document.body.appendChild(i); }"
+         "function addScript(src) { var s = document.createElement('script');"
+         " s.onerror = function () { scriptOutcome = 'error'; }; s.src = src; document.body.appendChild(s); }"
+         "</script></body></html>");
+  });
+  AServer.Get("/Tarvo/settings.html", [](const httplib::Request &, httplib::Response &res) {
+    Html(res, "<html><head><title>Nastavení</title></head><body>Nastavení</body></html>");
+  });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  // Folders, HOME (and so the engine's certificate store) before the engine starts.
+  TTestEnvironment environment;
+  const QString certificates = environment.Root() + u"/pki";
+  if (const QString error = MakeTrustedCertificate(certificates, environment.Home()); !error.isEmpty()) {
+    qCritical("test CA: %s", qPrintable(error));
+    return 1;
+  }
+  TLocalHttpServer http;
+  AddHttpPages(http.Server());
+  http.Start();
+  TLocalHttpServer https(certificates + u"/server.crt", certificates + u"/server.key");
+  AddHttpsPages(https.Server());
+  https.Start();
+  // The maker's pages are the HTTPS server's, for the checks of who may send what.
+  environment.Set("TARVO_MAKER_URL", https.URL(QStringLiteral("/Tarvo/")).toUtf8());
+
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  SetDefaultSettings(UserSetup());
+  TBrowserEngineTest test(environment, http, https);
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "browser_engine_test.moc"
