@@ -61,6 +61,7 @@ TEST(Startup, LogLaunchModeAndBankOfACopyWithAMarkerFile)
   WriteFileBytes(environment.Root() + u"/bin/tarvo.kelm", "kelm");
   QByteArray settings = ReadFileBytes(Golden());
   settings.replace("<appLog usingLog=\"0\"/>", "<appLog usingLog=\"1\"/>");
+  settings.replace("<groupTaskBarButtons>1</groupTaskBarButtons>", "<groupTaskBarButtons>0</groupTaskBarButtons>");
   WriteFileBytes(environment.ConfigHome() + u"/Dorvex/Tarvo/tarvo.setup", settings);
 
   TProgramRunner tarvo(program);
@@ -69,7 +70,8 @@ TEST(Startup, LogLaunchModeAndBankOfACopyWithAMarkerFile)
   ASSERT_NE(window, 0u) << tarvo.Output().toStdString();
   const QByteArray wmClass =
       TProgramRunner::Run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_CLASS")});
-  EXPECT_TRUE(wmClass.contains("\"TfrmKelmar\"")) << wmClass.toStdString();
+  // Class by launch mode; instance by bank, so the banks form separate taskbar groups.
+  EXPECT_TRUE(wmClass.contains("\"Dorvex.Tarvo.Bank1\", \"TfrmKelmar\"")) << wmClass.toStdString();
   const qint64 pid = tarvo.Pid();
   ASSERT_TRUE(tarvo.Terminate()) << tarvo.Output().toStdString();
   EXPECT_EQ(tarvo.ExitCode(), 0);
