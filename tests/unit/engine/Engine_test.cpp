@@ -1,7 +1,10 @@
 #include "engine/uQtWebBrowser.h"
+#include "engine/uQtWebView.h"
 #include "engine/uVirtualKey.h"
 #include "engine/uWebRequestInterceptor.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QVariantList>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -140,6 +143,41 @@ TEST(QtWebBrowser, ResourceKinds)
   };
   for (const auto &test : cases)
     EXPECT_EQ(TWebRequestInterceptor::ResourceKind(test.Type), test.Kind) << test.Type;
+}
+
+// Stands for the engine's input widget, which it creates (and replaces) inside the view.
+class TInputWidget : public QWidget {
+public:
+  using QWidget::QWidget;
+  QList<int> Keys;
+
+protected:
+  void keyPressEvent(QKeyEvent *AEvent) override { Keys << AEvent->key(); }
+};
+
+TEST(QtWebView, KeysOfEveryNewInputWidgetGoToTheHandlerFirst)
+{
+  TQtWebView view;
+  QList<QPair<int, bool>> asked;
+  view.KeyHandler = [&asked](QKeyEvent *event, bool deliver) {
+    asked.append({event->key(), deliver});
+    return event->key() == Qt::Key_T;
+  };
+  for (int replacement = 0; replacement < 2; ++replacement) {
+    asked.clear();
+    auto *input = new TInputWidget(&view);
+    // A key press made by hand goes through the shortcut override first, as a typed one does.
+    QKeyEvent taken(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
+    QCoreApplication::sendEvent(input, &taken);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(input, &typed);
+
+    const QList<QPair<int, bool>> expected = {
+        {Qt::Key_T, false}, {Qt::Key_T, true}, {Qt::Key_A, false}, {Qt::Key_A, true}};
+    EXPECT_EQ(asked, expected) << replacement;
+    EXPECT_EQ(input->Keys, QList<int>{Qt::Key_A}) << replacement;
+    delete input;
+  }
 }
 
 } // namespace
