@@ -1,5 +1,8 @@
 #include "engine/uWebEnvironment.h"
 
+#include "app/AppConst.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -36,8 +39,16 @@ void TWebEnvironment::CreateProfile()
   if (FProfile)
     return;
   QDir().mkpath(FUserDataFolder);
-  // A named profile is persistent; its storage and cache both live in the bank's folder.
+  // A named profile is persistent; its storage and cache both live in the bank's folder. The engine
+  // writes its first preferences under the application's data folder before the path can be set:
+  // for that moment the application carries our folder names, so nothing lands outside them.
+  const QString applicationName = QCoreApplication::applicationName();
+  const QString organizationName = QCoreApplication::organizationName();
+  QCoreApplication::setOrganizationName(QString::fromUtf16(AppConst::MakerFolderName));
+  QCoreApplication::setApplicationName(QString::fromUtf16(AppConst::ProductFolderName));
   FProfile = std::make_unique<QWebEngineProfile>(QStringLiteral("Tarvo"));
+  QCoreApplication::setApplicationName(applicationName);
+  QCoreApplication::setOrganizationName(organizationName);
   FProfile->setPersistentStoragePath(FUserDataFolder);
   FProfile->setCachePath(FUserDataFolder + u"/Cache");
   FProfile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
