@@ -8,6 +8,9 @@ enum class TFavoriteItemType { fitFolder, fitLink };
 
 enum class TFavoritesArea { faBar, faList };
 
+// How a click on a favorite opens it.
+enum class TFavoriteOpenMode { fomCurrent, fomNewTab, fomNewWindow };
+
 class TFavoriteItem;
 // A list that owns its items; freeing an item frees its subtree.
 using TFavoriteItemList = std::vector<std::unique_ptr<TFavoriteItem>>;

@@ -1,0 +1,84 @@
+#include "mainwindow/uBankBranding.h"
+
+#include "app/AppConst.h"
+#include "app/uAppSettings.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <QWidget>
+
+#include <algorithm>
+
+// Resources of a static library register only when asked to.
+static void InitBankIcons()
+{
+  static const bool registered = []() {
+    Q_INIT_RESOURCE(BankIcons);
+    return true;
+  }();
+  Q_UNUSED(registered);
+}
+
+TBankBranding::TBankBranding(QWidget *AMainWindow, int ABank) : FMainWindow(AMainWindow), FBank(ABank) {}
+
+bool TBankBranding::IsISTPPage(const QString &AURL)
+{
+  const QString url = AURL.toLower();
+  const QString host = AppConst::ISTPHost().toLower();
+  return url.contains(host + u"/default.aspx") || url == u"https://" + host + u'/';
+}
+
+QIcon TBankBranding::BankIcon(const QString &AName)
+{
+  if (AName != u"ICON_STK" && AName != u"ICON_SME" && AName != u"ICON_DEFAULT")
+    return {};
+  InitBankIcons();
+  QSvgRenderer renderer(u":/" + AName);
+  if (!renderer.isValid())
+    return {};
+  QIcon icon;
+  for (const int size : {16, 20, 24, 32, 48, 64, 128, 256}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+void TBankBranding::UpdateISTPState(const QStringList &ATabURLs)
+{
+  const bool hasISTP = std::any_of(ATabURLs.cbegin(), ATabURLs.cend(), &TBankBranding::IsISTPPage);
+  if (hasISTP == FHasISTP)
+    return;
+  FHasISTP = hasISTP;
+  ApplyBankBranding();
+}
+
+void TBankBranding::ApplyBankBranding()
+{
+  if (!UserSetup().Design.UseBankColors || !FMainWindow)
+    return;
+  QString title = QString::fromUtf16(AppConst::AppTitle);
+  QString iconName = QStringLiteral("ICON_DEFAULT");
+  if (FHasISTP) {
+    if (FBank == 0) {
+      title = QStringLiteral("Tarvo - Technická");
+      iconName = QStringLiteral("ICON_STK");
+    } else if (FBank == 1) {
+      title = QStringLiteral("Tarvo - Emise");
+      iconName = QStringLiteral("ICON_SME");
+    } else {
+      return; // further banks keep what they have
+    }
+  }
+  FMainWindow->setWindowTitle(title);
+  // The application's icon is the taskbar's; the window takes it over.
+  QApplication::setWindowIcon(BankIcon(iconName));
+  FMainWindow->setWindowIcon(QApplication::windowIcon());
+}

@@ -1,0 +1,233 @@
+#include "mainwindow/uBankWindows.h"
+
+#include "app/AppConst.h"
+#include "app/uLogger.h"
+#include "browser/uBrowserFrame.h"
+#include "engine/uWebBrowser.h"
+#include "mainwindow/uPageSource.h"
+#include "platform/uPlatform.h"
+
+#include <QEvent>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace {
+
+// The address as our own processes take it: in quotes, as one argument.
+QString URLArgument(const QString &AURL) { return u"--url=\"" + AURL + u'"'; }
+
+} // namespace
+
+TBankWindows::TBankWindows(QWidget *AMainWindow, int ABank, QObject *AParent)
+    : QObject(AParent), FMainWindow(AMainWindow), FBank(ABank)
+{
+  ShowError = [this](const QString &AMessage) {
+    QMessageBox::critical(FMainWindow, QString::fromUtf16(AppConst::AppTitle), AMessage);
+  };
+  StartProcess = [](const QString &AProgram, const QStringList &AArguments) {
+    return Platform::StartDetachedProcess(AProgram, AArguments);
+  };
+  FMessenger.OnQueryBank = [this](qint64 ABank) { return DoQueryBank(ABank); };
+  FMessenger.OnActivate = [this]() -> qint64 {
+    ActivateMainWindow();
+    return 0;
+  };
+  FMessenger.OnCopyData = [this](quint64 ASender, quint32 AKind, const QString &AText) {
+    return DoCopyData(ASender, AKind, AText);
+  };
+  FMessenger.OnAppMessage = [this](quint32 AMessage, qint64, qint64) { return DoAppMessage(AMessage); };
+  // The window that became active is the first the others ask.
+  if (FMainWindow)
+    FMainWindow->installEventFilter(this);
+}
+
+TBankWindows::~TBankWindows() = default;
+
+bool TBankWindows::Open(const QString &AWindowClass)
+{
+  QString error;
+  if (FMessenger.Open(AWindowClass, &error))
+    return true;
+  LogLine(u"APP_MSG | MESSENGER | OPEN FAILED | " + error);
+  return false;
+}
+
+bool TBankWindows::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+  if (AWatched == FMainWindow && AEvent->type() == QEvent::WindowActivate)
+    FMessenger.MarkActive();
+  return QObject::eventFilter(AWatched, AEvent);
+}
+
+quint64 TBankWindows::FindBankWindow(int ABank) { return FMessenger.FindBankWindow(ABank); }
+
+void TBankWindows::LaunchBankProcess(int ABank, const QString &AURL)
+{
+  QStringList arguments{u"BANK:" + QString::number(ABank)};
+  if (!AURL.isEmpty())
+    arguments << URLArgument(AURL);
+  StartProcess(Platform::ExecutablePath(), arguments);
+}
+
+void TBankWindows::SendOpenURL(quint64 AWindow, const QString &AURL)
+{
+  FMessenger.SendCopyData(AWindow, cdkOpenURL, AURL);
+}
+
+void TBankWindows::OpenFavorite(const QString &AURL, TFavoriteOpenMode AMode, int ABank)
+{
+  if (ABank != FBank) {
+    // The other bank's window takes it in a new tab, whatever the mode.
+    if (const quint64 window = FindBankWindow(ABank)) {
+      FMessenger.SendActivate(window);
+      SendOpenURL(window, AURL);
+    } else {
+      LaunchBankProcess(ABank, AURL);
+    }
+    return;
+  }
+  switch (AMode) {
+  case TFavoriteOpenMode::fomCurrent:
+    if (TBrowserFrame *frame = GetActiveBrowser ? GetActiveBrowser() : nullptr)
+      frame->Navigate(AURL);
+    else if (CreateNewTab)
+      CreateNewTab(AURL);
+    break;
+  case TFavoriteOpenMode::fomNewTab:
+    if (CreateNewTab)
+      CreateNewTab(AURL);
+    break;
+  case TFavoriteOpenMode::fomNewWindow:
+    OpenNewWindow(AURL);
+    break;
+  }
+  if (UpdateFavoriteStar)
+    UpdateFavoriteStar();
+}
+
+void TBankWindows::OpenNewWindow(const QString &AURL)
+{
+  // No bank: the new window serves bank 0.
+  QStringList arguments;
+  if (!AURL.trimmed().isEmpty())
+    arguments << URLArgument(AURL);
+  StartProcess(Platform::ExecutablePath(), arguments);
+}
+
+void TBankWindows::SendTextToWindow(quint64 AWindow, const QString &AText)
+{
+  if (FMessenger.IsWindow(AWindow))
+    FMessenger.SendCopyData(AWindow, cdkPageSource, AText);
+  else
+    LogLine(u"COPY_DATA | INVALID HWND: " + QString::number(AWindow));
+}
+
+bool TBankWindows::RequestPageSource(int AExecutionID)
+{
+  TBrowserFrame *frame = GetActiveBrowser ? GetActiveBrowser() : nullptr;
+  if (!frame || !frame->Browser())
+    return false;
+  frame->Browser()->ExecuteScript(QString::fromUtf16(PageSource::SourceScript), AExecutionID);
+  return true;
+}
+
+void TBankWindows::HandleScriptResult(int AExecutionID, const QString &AResult)
+{
+  if (AResult.isEmpty()) {
+    LogLine(QStringLiteral("EXE_JSCRIPT | GET_SOURCE | EMPTY HTML"));
+    return;
+  }
+  LogLine(u"EXE_JSCRIPT | GET_SOURCE | HTML SIZE = " + QString::number(AResult.size()));
+  const QString html = PageSource::DecodeScriptResult(AResult);
+  switch (AExecutionID) {
+  case PageSource::srReceipts:
+    DeliverToReceipts(html);
+    break;
+  case PageSource::srSaveSource:
+    SaveSource(html);
+    break;
+  case PageSource::srCopyData:
+    SendTextToWindow(FSourceRequestHWND, html);
+    break;
+  case PageSource::srPlugin:
+    if (SendToPluginPanel)
+      SendToPluginPanel(html);
+    break;
+  default:
+    break;
+  }
+}
+
+void TBankWindows::DeliverToReceipts(const QString &AHTML)
+{
+  try {
+    PageSource::WriteReceiptsFile(AHTML);
+  } catch (const PageSource::TReplaceFileError &error) {
+    LogLine(error.MoveFailed() ? QStringLiteral("APP_MSG | MOVE_FILE_EX | FAILED")
+                               : QStringLiteral("APP_MSG | WRITE_FILE | FAILED"));
+    ShowError(QString::fromStdString(error.what()));
+    return;
+  }
+  const quint64 receipts = FMessenger.FindWindow(QString::fromUtf16(ReceiptsWindowClass));
+  if (receipts && FMessenger.PostAppMessage(receipts, WM_PAGE_SOURCE_READY, 0, 0) != TSendStatus::ssOk)
+    LogLine(QStringLiteral("APP_MSG | POSTMESSAGE | FAILED"));
+}
+
+void TBankWindows::SaveSource(const QString &AHTML)
+{
+  const TBrowserFrame *frame = GetActiveBrowser ? GetActiveBrowser() : nullptr;
+  const QString proposed = frame ? PageSource::MakeSourceFileName(frame->CurrentURL()) : QString();
+  try {
+    PageSource::SavePageSource(FMainWindow, AHTML, proposed);
+  } catch (const PageSource::TReplaceFileError &error) {
+    LogLine(error.MoveFailed() ? QStringLiteral("ADMIN | MOVE_FILE_EX | FAILED")
+                               : QStringLiteral("ADMIN | WRITE_FILE | FAILED"));
+    ShowError(QString::fromStdString(error.what()));
+  }
+}
+
+void TBankWindows::RestoreAndRaise()
+{
+  if (!FMainWindow)
+    return;
+  if (FMainWindow->isMinimized())
+    FMainWindow->setWindowState(FMainWindow->windowState() & ~Qt::WindowMinimized);
+  FMainWindow->raise();
+  FMainWindow->activateWindow();
+}
+
+void TBankWindows::ActivateMainWindow()
+{
+  if (FMainWindow && !FMainWindow->isMinimized())
+    FMainWindow->show();
+  RestoreAndRaise();
+}
+
+qint64 TBankWindows::DoQueryBank(qint64 ABank) const { return ABank == FBank ? qint64(WindowID()) : 0; }
+
+qint64 TBankWindows::DoCopyData(quint64 ASender, quint32 AKind, const QString &AText)
+{
+  switch (AKind) {
+  case cdkOpenURL:
+    RestoreAndRaise();
+    // Taken as it is: the sender has resolved the address already.
+    if (!AText.isEmpty() && CreateNewTab)
+      CreateNewTab(AText);
+    return 1;
+  case cdkSourceRequest: {
+    if (!GetActiveBrowser || !GetActiveBrowser())
+      return 0;
+    FSourceRequestHWND = ASender;
+    return RequestPageSource(PageSource::srCopyData) ? 1 : 0;
+  }
+  default:
+    return 1;
+  }
+}
+
+qint64 TBankWindows::DoAppMessage(quint32 AMessage)
+{
+  if (AMessage != WM_PAGE_SOURCE_REQUEST)
+    return 0;
+  return RequestPageSource(PageSource::srReceipts) ? 1 : 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+class QWidget;
+
+// The active page's source for the receipts application, the save command, a requesting window
+// and the plugins: the script that fetches it, its result, and the files it goes into.
+namespace PageSource {
+
+// Execution identifiers of the source script: what its result is for.
+enum TSourceRequest {
+  srReceipts = 1,   // the receipts application's request ($754A)
+  srSaveSource = 2, // the save page-source command
+  srCopyData = 3,   // a window's copy-data kind 2
+  srPlugin = 4      // a plugin asks for the source
+};
+
+// Run in the page with one of the identifiers above; its result is the JSON text of the HTML.
+inline constexpr const char16_t *SourceScript = u"encodeURIComponent(document.documentElement.outerHTML)";
+
+// The HTML of a script result: the JSON string quotes removed, then percent-decoded as UTF-8.
+QString DecodeScriptResult(const QString &AResult);
+
+// "Source_" + the address without scheme, "www." and a trailing "/", with separators as "_".
+QString MakeSourceFileName(const QString &AURL);
+
+// The folder that stands for "C:\" in the receipts application's paths: TARVO_PROGRAMY_ROOT, or
+// the home folder.
+QString ProgramyRoot();
+// <root>/Programy/Web.txt
+QString ReceiptsFileName();
+
+// Putting a file in place failed; MoveFailed tells the last step (the move) from the writing.
+class TReplaceFileError : public std::runtime_error {
+public:
+  TReplaceFileError(const QString &AMessage, bool AMoveFailed);
+  bool MoveFailed() const { return FMoveFailed; }
+
+private:
+  bool FMoveFailed;
+};
+
+// Writes AData to AFileName + ".tmp" and moves it over AFileName, so a reader never sees half a
+// file. Throws TReplaceFileError.
+void ReplaceFile(const QString &AFileName, const QByteArray &AData);
+
+// The receipts exchange file: the HTML in Windows-1250, no byte-order mark, its folder made when
+// missing. Throws TReplaceFileError.
+void WriteReceiptsFile(const QString &AHTML);
+
+// The HTML as it is saved: with a UTF-8 charset declaration in front when it declares none.
+QString WithCharset(const QString &AHTML);
+// The chosen name with the extension of the chosen filter: 0 ".html", 1 ".txt", else as chosen.
+QString ApplyFilterExtension(const QString &AFileName, int AFilterIndex);
+
+// The save dialog of the page source, then the file (UTF-8 with byte-order mark) and a message
+// naming it. Throws TReplaceFileError when the file cannot be put in place.
+void SavePageSource(QWidget *AParent, const QString &AHTML, const QString &AProposedName);
+
+} // namespace PageSource
