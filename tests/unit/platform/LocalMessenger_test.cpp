@@ -1,0 +1,346 @@
+#include "MessengerFixtures.h"
+
+#include "platform/uLocalMessenger.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+mode_t ModeOf(const QString &APath)
+{
+  struct stat info{};
+  if (::lstat(QFile::encodeName(APath).constData(), &info) != 0)
+    return 0;
+  return info.st_mode;
+}
+
+// Every test gets its own runtime folder.
+class LocalMessenger : public ::testing::Test {
+protected:
+  LocalMessenger()
+  {
+    FEnvironment.Set("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir()));
+    QDir().mkpath(RuntimeDir());
+    ::chmod(QFile::encodeName(RuntimeDir()).constData(), 0700);
+  }
+  QString RuntimeDir() const { return FEnvironment.Root() + u"/run"; }
+  QString Folder() const { return RuntimeDir() + u"/dorvex-tarvo"; }
+  // A socket file under the name an endpoint of that class and identifier would have.
+  QString EndpointPath(const QString &AClass, quint64 AIdentifier) const
+  {
+    return Folder() + u'/' + MessengerFolder::FileName(AClass, AIdentifier);
+  }
+  // Puts AEndpoint first in the enumeration, as its window's activation does.
+  static void MakeMostRecent(const QString &APath)
+  {
+    const struct timespec later = {::time(nullptr) + 60, 0};
+    const struct timespec times[2] = {later, later};
+    ::utimensat(AT_FDCWD, QFile::encodeName(APath).constData(), times, AT_SYMLINK_NOFOLLOW);
+  }
+
+  TTestEnvironment FEnvironment;
+};
+
+} // namespace
+
+TEST_F(LocalMessenger, FolderIsPrivateUnderTheRuntimeFolder)
+{
+  QString error;
+  EXPECT_EQ(MessengerFolder::Path(&error), Folder()) << error.toStdString();
+  EXPECT_EQ(ModeOf(Folder()) & 07777, mode_t(0700));
+
+  // Found too wide (made by hand): closed again.
+  ::chmod(QFile::encodeName(Folder()).constData(), 0755);
+  EXPECT_EQ(MessengerFolder::Path(), Folder());
+  EXPECT_EQ(ModeOf(Folder()) & 07777, mode_t(0700));
+}
+
+TEST_F(LocalMessenger, FolderFallsBackToAPerUserTemporaryFolder)
+{
+  QTemporaryDir temp;
+  FEnvironment.Set("TMPDIR", QFile::encodeName(temp.path()));
+  const QString expected = temp.path() + u"/dorvex-tarvo-" + QString::number(::getuid());
+  for (const char *runtime : {"", "relative/run"}) {
+    FEnvironment.Set("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(MessengerFolder::Path(), expected) << runtime;
+    EXPECT_EQ(ModeOf(expected) & 07777, mode_t(0700));
+  }
+}
+
+TEST_F(LocalMessenger, FolderThatIsALinkIsRefused)
+{
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(QFile::link(elsewhere.path(), Folder()));
+  QString error;
+  EXPECT_TRUE(MessengerFolder::Path(&error).isEmpty());
+  EXPECT_FALSE(error.isEmpty());
+  TLocalMessenger messenger;
+  EXPECT_FALSE(messenger.Open(QStringLiteral("TfrmTarvo"), &error));
+  EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "nothing goes through the link";
+}
+
+TEST_F(LocalMessenger, EndpointNamesCarryClassAndIdentifier)
+{
+  const struct {
+    const char *Name;
+    bool Valid;
+    const char *ClassName;
+    quint64 Identifier;
+  } cases[] = {
+      {"TfrmTarvo-42.sock", true, "TfrmTarvo", 42},
+      {"TfrmVRXMain-18446744073709551615.sock", true, "TfrmVRXMain", 18446744073709551615ull},
+      {"TfrmTarvo-042.sock", false, "", 0},
+      {"TfrmTarvo-0.sock", false, "", 0},
+      {"TfrmTarvo--4.sock", false, "", 0},
+      {"Tfrm.Tarvo-4.sock", false, "", 0},
+      {"-4.sock", false, "", 0},
+      {"TfrmTarvo-4.sock.new", false, "", 0},
+      {"TfrmTarvo-4", false, "", 0},
+  };
+  for (const auto &c : cases) {
+    TEndpointFile endpoint;
+    EXPECT_EQ(MessengerFolder::ParseFileName(QString::fromUtf8(c.Name), endpoint), c.Valid) << c.Name;
+    if (c.Valid) {
+      EXPECT_EQ(endpoint.ClassName, QString::fromUtf8(c.ClassName));
+      EXPECT_EQ(endpoint.Identifier, c.Identifier);
+      EXPECT_EQ(MessengerFolder::FileName(endpoint.ClassName, endpoint.Identifier), QString::fromUtf8(c.Name));
+    }
+  }
+}
+
+TEST_F(LocalMessenger, EndpointIsASocketOnlyItsUserReaches)
+{
+  TLocalMessenger messenger;
+  QString error;
+  ASSERT_TRUE(messenger.Open(QStringLiteral("TfrmTarvo"), &error)) << error.toStdString();
+  EXPECT_NE(messenger.Identifier(), 0u);
+  EXPECT_EQ(messenger.EndpointPath(), EndpointPath(QStringLiteral("TfrmTarvo"), messenger.Identifier()));
+  const mode_t mode = ModeOf(messenger.EndpointPath());
+  EXPECT_TRUE(S_ISSOCK(mode));
+  EXPECT_EQ(mode & 07777, mode_t(0600));
+  EXPECT_EQ(ModeOf(Folder()) & 07777, mode_t(0700));
+  EXPECT_EQ(QDir(Folder()).entryList(QDir::System | QDir::Files | QDir::Hidden),
+            QStringList{QFileInfo(messenger.EndpointPath()).fileName()});
+
+  const QString path = messenger.EndpointPath();
+  messenger.Close();
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_EQ(messenger.Identifier(), 0u);
+
+  EXPECT_FALSE(messenger.Open(QStringLiteral("Bad-Name"), &error));
+}
+
+TEST_F(LocalMessenger, FindBankWindowAsksEveryPeerForItsBank)
+{
+  TEndpointThread bank0(QStringLiteral("TfrmTarvo"), BankAnswer(0));
+  TEndpointThread bank1(QStringLiteral("TfrmKelmar"), BankAnswer(1));
+  // Claims a window that does not exist: not taken for an answer.
+  TEndpointThread liar(QStringLiteral("TfrmTarvo"), [](const TReceived &, quint64) -> qint64 { return 999; });
+  TEndpointThread tool(QStringLiteral("TarvoMsg"));
+  MakeMostRecent(liar.Path());
+
+  TLocalMessenger messenger;
+  EXPECT_EQ(messenger.FindBankWindow(1), bank1.Identifier());
+  EXPECT_EQ(messenger.FindBankWindow(0), bank0.Identifier());
+  EXPECT_EQ(messenger.FindBankWindow(7), 0u);
+  for (const TReceived &item : liar.Log.Items())
+    EXPECT_EQ(item.What, u"QueryBank");
+
+  // A window of the asked bank is not its own answer.
+  ASSERT_TRUE(messenger.Open(QStringLiteral("TfrmTarvo")));
+  messenger.OnQueryBank = [&messenger](qint64) { return qint64(messenger.Identifier()); };
+  EXPECT_EQ(messenger.FindBankWindow(1), bank1.Identifier());
+  // Sent to itself, a message is handled at once.
+  EXPECT_EQ(messenger.SendQueryBank(messenger.Identifier(), 3).Result, qint64(messenger.Identifier()));
+}
+
+TEST_F(LocalMessenger, CarriesActivateCopyDataAndMessagesBothWays)
+{
+  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &AItem, quint64) -> qint64 {
+    if (AItem.What == u"Activate")
+      return 5;
+    if (AItem.What == u"CopyData")
+      return AItem.Number == cdkSourceRequest ? 0 : 1;
+    return AItem.Number == WM_PAGE_SOURCE_REQUEST ? 1 : 0;
+  });
+  TLocalMessenger sender;
+  ASSERT_TRUE(sender.Open(QStringLiteral("TarvoMsg")));
+  const QString longText = QString(200000, u'ž') + u"<konec>";
+
+  EXPECT_EQ(sender.SendActivate(window.Identifier()).Result, 5);
+  const struct {
+    quint32 Kind;
+    QString Text;
+    qint64 Result;
+  } copies[] = {
+      {cdkOpenURL, u"https://příklad.cz/cesta?q=ů"_qs, 1},
+      {cdkOpenURL, QString(), 1},
+      {cdkSourceRequest, QString(), 0},
+      {cdkPageSource, longText, 1},
+      {cdkFieldValues, u"{\"jméno\":\"Řehoř\"}"_qs, 1},
+  };
+  for (const auto &copy : copies) {
+    const TMessengerReply reply = sender.SendCopyData(window.Identifier(), copy.Kind, copy.Text);
+    EXPECT_EQ(reply.Status, TSendStatus::ssOk);
+    EXPECT_EQ(reply.Result, copy.Result);
+  }
+  EXPECT_EQ(sender.SendAppMessage(window.Identifier(), WM_PAGE_SOURCE_REQUEST, 0, 0).Result, 1);
+  EXPECT_EQ(sender.PostAppMessage(window.Identifier(), WM_PAGE_SOURCE_READY, 3, -4), TSendStatus::ssOk);
+  ASSERT_TRUE(window.Log.WaitFor(8));
+
+  const QList<TReceived> items = window.Log.Items();
+  EXPECT_EQ(items.at(0).What, u"Activate");
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(items.at(1 + i).What, u"CopyData");
+    EXPECT_EQ(items.at(1 + i).Sender, sender.Identifier());
+    EXPECT_EQ(items.at(1 + i).Number, copies[i].Kind);
+    EXPECT_EQ(items.at(1 + i).Text, copies[i].Text);
+  }
+  EXPECT_EQ(items.at(6).Number, WM_PAGE_SOURCE_REQUEST);
+  EXPECT_EQ(items.at(7).Number, WM_PAGE_SOURCE_READY);
+  EXPECT_EQ(items.at(7).WParam, 3);
+  EXPECT_EQ(items.at(7).LParam, -4);
+}
+
+TEST_F(LocalMessenger, HungPeerIsSkippedAfterTheQueryTimeout)
+{
+  TEndpointThread bank1(QStringLiteral("TfrmTarvo"), BankAnswer(1));
+  const QString hungPath = EndpointPath(QStringLiteral("TfrmTarvo"), 77);
+  const int hung = RawSocket::ListenOnly(hungPath);
+  ASSERT_GE(hung, 0);
+  MakeMostRecent(hungPath); // asked first
+
+  TLocalMessenger messenger;
+  ASSERT_EQ(messenger.Peers().first().Identifier, 77u);
+  EXPECT_EQ(messenger.SendQueryBank(77, 1).Status, TSendStatus::ssTimeout);
+  EXPECT_EQ(messenger.FindBankWindow(1), bank1.Identifier());
+  EXPECT_TRUE(QFileInfo::exists(hungPath)) << "a hung peer is alive: its endpoint stays";
+  EXPECT_TRUE(messenger.IsWindow(77));
+  ::close(hung);
+}
+
+TEST_F(LocalMessenger, StaleEndpointsOfEndedProcessesAreRemoved)
+{
+  TEndpointThread bank1(QStringLiteral("TfrmTarvo"), BankAnswer(1));
+  QDir().mkpath(Folder());
+  const QString staleA = EndpointPath(QStringLiteral("TfrmTarvo"), 11);
+  const QString staleB = EndpointPath(QStringLiteral("TfrmVRXMain"), 12);
+  RawSocket::MakeStale(staleA);
+  RawSocket::MakeStale(staleB);
+  MakeMostRecent(staleA);
+
+  TLocalMessenger messenger;
+  EXPECT_FALSE(messenger.IsWindow(12));
+  EXPECT_FALSE(QFileInfo::exists(staleB));
+  EXPECT_EQ(messenger.FindWindow(QStringLiteral("TfrmVRXMain")), 0u);
+  EXPECT_EQ(messenger.FindBankWindow(1), bank1.Identifier());
+  EXPECT_FALSE(QFileInfo::exists(staleA));
+  EXPECT_EQ(messenger.SendActivate(11).Status, TSendStatus::ssNoEndpoint);
+
+  // Opening an endpoint clears what crashed processes left.
+  RawSocket::MakeStale(staleA);
+  ASSERT_TRUE(messenger.Open(QStringLiteral("TfrmTarvo")));
+  EXPECT_FALSE(QFileInfo::exists(staleA));
+  EXPECT_TRUE(QFileInfo::exists(bank1.Path()));
+}
+
+TEST_F(LocalMessenger, MalformedFramesAreDroppedUnanswered)
+{
+  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &, quint64) -> qint64 { return 1; });
+  const QByteArray good = TMessengerFrame{mftActivate, 0, 0, 0, 0, {}}.Encode();
+  QByteArray badMagic = good;
+  badMagic[0] = 'X';
+  QByteArray reply = TMessengerFrame{mftReply, 0, 0, 0, 1, {}}.Encode();
+  QByteArray payloadOnQuery = TMessengerFrame{mftQueryBank, 0, 0, 1, 0, {}}.Encode();
+  payloadOnQuery[12] = 2;
+  payloadOnQuery.append("xx");
+  QByteArray huge = TMessengerFrame{mftCopyData, 0, 1, 0, 0, {}}.Encode();
+  huge.replace(12, 4, QByteArray::fromHex("ffffffff"));
+  QByteArray cut = TMessengerFrame{mftCopyData, 0, 1, 0, 0, TMessengerFrame::CopyDataText(u"abc"_qs)}.Encode();
+  cut.chop(3);
+  const struct {
+    const char *Name;
+    QByteArray Data;
+  } cases[] = {
+      {"bad magic", badMagic},
+      {"a reply as request", reply},
+      {"payload on QueryBank", payloadOnQuery},
+      {"payload over the limit", huge},
+      {"cut payload", cut},
+      {"half a header", good.left(10)},
+  };
+  for (const auto &c : cases)
+    EXPECT_TRUE(RawSocket::Exchange(window.Path(), c.Data, true).isEmpty()) << c.Name;
+  EXPECT_TRUE(window.Log.Items().isEmpty());
+
+  // The endpoint goes on answering well-formed requests.
+  const QByteArray answer = RawSocket::Exchange(window.Path(), good);
+  ASSERT_EQ(answer.size(), TMessengerFrame::HeaderSize);
+  TMessengerFrame frame;
+  quint32 payloadLength = 0;
+  ASSERT_EQ(TMessengerFrame::DecodeHeader(answer.constData(), frame, payloadLength), TFrameCheck::fcOk);
+  EXPECT_EQ(frame.Type, mftReply);
+  EXPECT_EQ(frame.LParam, 1);
+}
+
+TEST_F(LocalMessenger, PeersOfAnotherUserAreRefusedBothWays)
+{
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to act as another user";
+  constexpr uid_t nobody = 65534;
+  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &, quint64) -> qint64 { return 1; });
+  // Let the other user reach the socket: only the credentials check stands in its way.
+  for (const QString &path : {FEnvironment.Root(), RuntimeDir(), Folder()})
+    ::chmod(QFile::encodeName(path).constData(), 0711);
+  ::chmod(QFile::encodeName(window.Path()).constData(), 0666);
+
+  // The children make only system calls: everything they need is prepared before the fork.
+  const QByteArray request = TMessengerFrame{mftActivate, 0, 0, 0, 0, {}}.Encode();
+  const sockaddr_un windowAddress = RawSocket::Address(window.Path());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    char answer[64];
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+      ::_exit(10);
+    ::_exit(RawSocket::Exchange(windowAddress, request.constData(), size_t(request.size()), answer,
+                                sizeof(answer), false) == 0
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user got an answer";
+  EXPECT_TRUE(window.Log.Items().isEmpty());
+
+  // And a listener of another user gets nothing from us.
+  const QString shared = FEnvironment.Root() + u"/shared";
+  QDir().mkpath(shared);
+  ::chmod(QFile::encodeName(shared).constData(), 0777);
+  const QString foreign = shared + u"/TfrmTarvo-5.sock";
+  const sockaddr_un foreignAddress = RawSocket::Address(foreign);
+  const pid_t listener = ::fork();
+  if (listener == 0) {
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+      ::_exit(10);
+    const int handle = RawSocket::ListenOnly(foreignAddress);
+    ::sleep(5);
+    ::close(handle);
+    ::_exit(0);
+  }
+  const QDeadlineTimer deadline(5000);
+  while (!QFileInfo::exists(foreign) && !deadline.hasExpired())
+    QThread::msleep(10);
+  EXPECT_EQ(MessengerClient::Exchange(foreign, TMessengerFrame{mftActivate, 0, 0, 0, 0, {}}, 1000).Status, TSendStatus::ssRejected);
+  ::kill(listener, SIGKILL);
+  ::waitpid(listener, &status, 0);
+}

@@ -1,0 +1,205 @@
+#include "MessengerFixtures.h"
+
+#include "platform/uLocalMessenger.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The tool as a process of its own, while this thread's event loop serves the test's endpoint.
+class TTool {
+public:
+  explicit TTool(const QStringList &AArguments)
+  {
+    FProcess.setProgram(QStringLiteral(TARVO_BINARY_DIR "/tarvo-msg"));
+    FProcess.setArguments(AArguments);
+    FProcess.start();
+  }
+  // Serves events until the tool ends (30 seconds at most); its exit code, -1 when it did not end.
+  int Finish()
+  {
+    if (FProcess.state() != QProcess::NotRunning) {
+      QEventLoop loop;
+      QObject::connect(&FProcess, &QProcess::finished, &loop, &QEventLoop::quit);
+      QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    if (FProcess.state() != QProcess::NotRunning) {
+      FProcess.kill();
+      FProcess.waitForFinished();
+      return -1;
+    }
+    Out = QString::fromUtf8(FProcess.readAllStandardOutput());
+    Err = QString::fromUtf8(FProcess.readAllStandardError());
+    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+  }
+
+  QString Out;
+  QString Err;
+
+private:
+  QProcess FProcess;
+};
+
+int RunTool(const QStringList &AArguments, QString *AOut = nullptr, QString *AErr = nullptr)
+{
+  TTool tool(AArguments);
+  const int code = tool.Finish();
+  if (AOut)
+    *AOut = tool.Out;
+  if (AErr)
+    *AErr = tool.Err;
+  return code;
+}
+
+class TarvoMsg : public ::testing::Test {
+protected:
+  TarvoMsg()
+  {
+    const QString runtime = FEnvironment.Root() + u"/run";
+    QDir().mkpath(runtime);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    FEnvironment.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EXPECT_TRUE(FWindow.Open(QStringLiteral("TfrmTarvo")));
+    // A bank 1 window that records what it is told.
+    FWindow.OnQueryBank = [this](qint64 ABank) { return ABank == 1 ? qint64(FWindow.Identifier()) : 0; };
+    FWindow.OnActivate = [this]() -> qint64 {
+      FReceived << QStringLiteral("activate");
+      return 0;
+    };
+    FWindow.OnCopyData = [this](quint64 ASender, quint32 AKind, const QString &AText) -> qint64 {
+      FReceived << QStringLiteral("copy %1 %2").arg(AKind).arg(AText);
+      FSender = ASender;
+      if (AKind == cdkSourceRequest && FPageSource) {
+        // The answer goes later, after this request has been answered.
+        QTimer::singleShot(0, &FWindow, [this, ASender]() { FWindow.SendCopyData(ASender, cdkPageSource, *FPageSource); });
+        return 1;
+      }
+      return AKind == cdkSourceRequest ? FSourceAnswer : 1;
+    };
+    FWindow.OnAppMessage = [this](quint32 AMessage, qint64, qint64) -> qint64 {
+      FReceived << QStringLiteral("message %1").arg(AMessage, 0, 16);
+      return FHasActivePage ? 1 : 0;
+    };
+  }
+
+  TTestEnvironment FEnvironment;
+  TLocalMessenger FWindow;
+  QStringList FReceived;
+  quint64 FSender = 0;
+  std::optional<QString> FPageSource;
+  qint64 FSourceAnswer = 1;
+  bool FHasActivePage = true;
+};
+
+} // namespace
+
+TEST_F(TarvoMsg, FindsActivatesAndOpensInTheBanksWindow)
+{
+  QString out;
+  QString err;
+  EXPECT_EQ(RunTool({QStringLiteral("find"), QStringLiteral("1")}, &out), 0);
+  EXPECT_EQ(out, QString::number(FWindow.Identifier()) + u'\n');
+  EXPECT_EQ(RunTool({QStringLiteral("find"), QStringLiteral("0")}, &out, &err), 1);
+  EXPECT_TRUE(out.isEmpty());
+  EXPECT_TRUE(err.contains(u"no window of bank 0")) << err.toStdString();
+
+  EXPECT_EQ(RunTool({QStringLiteral("activate"), QStringLiteral("1")}), 0);
+  EXPECT_EQ(RunTool({QStringLiteral("open"), QStringLiteral("1"), u"https://příklad.cz/a?b=č"_qs}), 0);
+  EXPECT_EQ(RunTool({QStringLiteral("open"), QStringLiteral("1"), QString()}), 0);
+  EXPECT_EQ(FReceived, QStringList({u"activate"_qs, u"copy 1 https://příklad.cz/a?b=č"_qs, u"copy 1 "_qs}));
+  EXPECT_EQ(RunTool({QStringLiteral("activate"), QStringLiteral("0")}), 1);
+}
+
+TEST_F(TarvoMsg, SourcePrintsThePageAsUtf8)
+{
+  FPageSource = u"<html><body>Žluťoučký kůň – ďábelské ódy</body></html>"_qs;
+  QString out;
+  EXPECT_EQ(RunTool({QStringLiteral("source"), QStringLiteral("1")}, &out), 0);
+  EXPECT_EQ(out, *FPageSource);
+  EXPECT_EQ(FReceived, QStringList{u"copy 2 "_qs});
+  EXPECT_NE(FSender, 0u) << "the request names the tool's own endpoint for the answer";
+  EXPECT_NE(FSender, FWindow.Identifier());
+}
+
+TEST_F(TarvoMsg, SourceFailsClearlyWithoutAnAnswer)
+{
+  QString err;
+  FSourceAnswer = 0;
+  EXPECT_EQ(RunTool({QStringLiteral("source"), QStringLiteral("1")}, nullptr, &err), 3);
+  EXPECT_TRUE(err.contains(u"no active page")) << err.toStdString();
+
+  FSourceAnswer = 1; // says yes, never sends
+  EXPECT_EQ(RunTool({QStringLiteral("--timeout=300"), QStringLiteral("source"), QStringLiteral("1")}, nullptr, &err), 2);
+  EXPECT_TRUE(err.contains(u"no page source within 300 ms")) << err.toStdString();
+}
+
+TEST_F(TarvoMsg, ReceiptsAsksForTheExchangeFile)
+{
+  EXPECT_EQ(RunTool({QStringLiteral("receipts"), QStringLiteral("1")}), 0);
+  FHasActivePage = false;
+  EXPECT_EQ(RunTool({QStringLiteral("receipts"), QStringLiteral("1")}), 3);
+  EXPECT_EQ(FReceived, QStringList({u"message 754a"_qs, u"message 754a"_qs}));
+}
+
+TEST_F(TarvoMsg, ListenReceiptsStandsInForTheReceiptsApplication)
+{
+  TTool listener({QStringLiteral("--count=2"), QStringLiteral("listen-receipts")});
+  const QDeadlineTimer deadline(20000);
+  quint64 receipts = 0;
+  while ((receipts = FWindow.FindWindow(QString::fromUtf16(ReceiptsWindowClass))) == 0 && !deadline.hasExpired())
+    QThread::msleep(20);
+  ASSERT_NE(receipts, 0u);
+  EXPECT_EQ(FWindow.FindBankWindow(0), 0u) << "the stand-in serves no bank";
+  EXPECT_EQ(FWindow.PostAppMessage(receipts, WM_PAGE_SOURCE_READY, 0, 0), TSendStatus::ssOk);
+  EXPECT_EQ(FWindow.PostAppMessage(receipts, WM_PAGE_SOURCE_READY, 2, 3), TSendStatus::ssOk);
+  EXPECT_EQ(listener.Finish(), 0);
+  EXPECT_EQ(listener.Out, u"0x754B wParam=0 lParam=0\n0x754B wParam=2 lParam=3\n"_qs);
+  EXPECT_EQ(FWindow.FindWindow(QString::fromUtf16(ReceiptsWindowClass)), 0u) << "its endpoint goes with it";
+}
+
+TEST_F(TarvoMsg, SilentOrMissingPeersEndInErrors)
+{
+  FWindow.Close();
+  const QString folder = MessengerFolder::Path();
+  const int hung = RawSocket::ListenOnly(folder + u'/' + MessengerFolder::FileName(u"TfrmTarvo"_qs, 99));
+  ASSERT_GE(hung, 0);
+  QString err;
+  EXPECT_EQ(RunTool({QStringLiteral("find"), QStringLiteral("1")}, nullptr, &err), 1);
+  EXPECT_EQ(RunTool({QStringLiteral("query"), QStringLiteral("99"), QStringLiteral("1")}, nullptr, &err), 2);
+  EXPECT_TRUE(err.contains(u"window 99: no answer in time")) << err.toStdString();
+  EXPECT_EQ(RunTool({QStringLiteral("query"), QStringLiteral("98"), QStringLiteral("1")}, nullptr, &err), 1);
+  EXPECT_TRUE(err.contains(u"window 98: no such window")) << err.toStdString();
+  ::close(hung);
+
+  const QStringList usages[] = {{},
+                                {u"find"_qs},
+                                {u"find"_qs, u"x"_qs},
+                                {u"open"_qs, u"1"_qs},
+                                {u"frobnicate"_qs, u"1"_qs},
+                                {u"--timeout=soon"_qs, u"find"_qs, u"1"_qs}};
+  for (const QStringList &usage : usages)
+    EXPECT_NE(RunTool(usage), 0) << usage.join(u' ').toStdString();
+  EXPECT_EQ(RunTool({u"frobnicate"_qs}, nullptr, &err), 64);
+  EXPECT_TRUE(err.startsWith(u"usage: tarvo-msg")) << err.toStdString();
+}
+
+TEST_F(TarvoMsg, QueryAnswersWithTheWindowOnlyForItsBank)
+{
+  QString out;
+  const QString window = QString::number(FWindow.Identifier());
+  EXPECT_EQ(RunTool({QStringLiteral("query"), window, QStringLiteral("1")}, &out), 0);
+  EXPECT_EQ(out, window + u'\n');
+  EXPECT_EQ(RunTool({QStringLiteral("query"), window, QStringLiteral("0")}, &out), 0);
+  EXPECT_EQ(out, u"0\n"_qs);
+  EXPECT_EQ(RunTool({QStringLiteral("list")}, &out), 0);
+  EXPECT_EQ(out, window + u" TfrmTarvo\n");
+}
