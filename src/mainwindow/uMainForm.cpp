@@ -6,21 +6,117 @@
 #include "app/uAppParams.h"
 #include "app/uFolders.h"
 #include "app/uLogger.h"
+#include "browser/uBrowserFrame.h"
+#include "browser/uTarvoRouter.h"
+#include "engine/uVirtualKey.h"
+#include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
+#include "favicons/uFaviconCache.h"
+#include "favicons/uImageList.h"
+#include "favorites/uFavoritesManager.h"
+#include "history/uHistoryManager.h"
+#include "mainwindow/uChromeTabs.h"
+#include "mainwindow/uHotKey.h"
+#include "mainwindow/uMainStatusBar.h"
+#include "mainwindow/uTabSheet.h"
+#include "server/WebVersion.h"
+#include "ui/uGlyphButton.h"
+#include "ui/uWindowEdgeResizer.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLabel>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
-#include <QStatusBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <exception>
 
-TMainForm::TMainForm(QWidget *AParent) : QMainWindow(AParent)
+namespace {
+
+const QString NewTabCaption = QStringLiteral("Nová karta");
+const QString AboutBlank = QStringLiteral("about:blank");
+const QColor AddressColor(0xED, 0xF2, 0xFA);
+const QColor FavoriteBlue(0x0B, 0x57, 0xD0);
+
+// The security indicator by state: glyph (0 for the warning sign of the font in use), colour, hint.
+struct TSecurityLook {
+  char16_t Glyph;
+  QColor Color;
+  const char16_t *Hint;
+};
+
+TSecurityLook SecurityLook(TPageSecurityState AState)
+{
+  const QColor green(0x00, 0x80, 0x00), red(0xFF, 0x00, 0x00), olive(0x80, 0x80, 0x00), grey(0x80, 0x80, 0x80);
+  switch (AState) {
+  case pssSecure:
+    return {IconFont::Glyph::Lock, green, u"Připojení je zabezpečené (HTTPS)"};
+  case pssInsecure:
+    return {0, red, u"Připojení není zabezpečené (HTTP)"};
+  case pssMixedContent:
+    return {0, olive, u"Stránka obsahuje nezabezpečené prvky. Některé mohou být blokovány."};
+  case pssInsecureForm:
+    return {0, red, u"Zadáváte data do nezabezpečeného formuláře (HTTP)"};
+  case pssCertError:
+    return {0, red, u"Certifikát serveru nelze ověřit"};
+  default:
+    return {IconFont::Glyph::Info, grey, u""};
+  }
+}
+
+// The address as the address bar shows it: internal addresses as they are, others without
+// "https://" or "http://", "www." and one trailing "/".
+QString DisplayAddress(const QString &AURL)
+{
+  if (AURL.startsWith(u"tarvo://", Qt::CaseInsensitive))
+    return AURL;
+  if (AURL.trimmed().isEmpty() || AURL.trimmed().compare(AboutBlank, Qt::CaseInsensitive) == 0)
+    return AURL;
+  QString text = AURL.trimmed();
+  for (const QString &prefix : {QStringLiteral("https://"), QStringLiteral("http://")}) {
+    if (text.startsWith(prefix, Qt::CaseInsensitive)) {
+      text.remove(0, prefix.size());
+      break;
+    }
+  }
+  if (text.startsWith(u"www.", Qt::CaseInsensitive))
+    text.remove(0, 4);
+  if (text.endsWith(u'/'))
+    text.chop(1);
+  return text;
+}
+
+bool IsInternalURL(const QString &AURL)
+{
+  return AURL.startsWith(u"tarvo://", Qt::CaseInsensitive) || AURL.startsWith(u"edge://", Qt::CaseInsensitive) ||
+         AURL.startsWith(u"about:", Qt::CaseInsensitive);
+}
+
+QColor SettingColor(TColor AColor, const QColor &ADefault)
+{
+  if (AColor == clNone || AColor == clDefault)
+    return ADefault;
+  return QColor(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *AParent, TBrowserFactory ABrowserFactory)
+    : QMainWindow(AParent), FBrowserFactory(std::move(ABrowserFactory))
 {
   setWindowTitle(QString::fromUtf16(AppConst::AppTitle));
   setAttribute(Qt::WA_DeleteOnClose, false);
+  CreateControls();
 
   // 1. Working list of start pages, start-up state cleared.
   FStartupURLs.clear();
@@ -46,7 +142,30 @@ TMainForm::TMainForm(QWidget *AParent) : QMainWindow(AParent)
   SetDebugLogger(FLogger.get());
 
   // 5. Sizes scaled to the screen; the icon font in use.
+  ApplyScaledSizes();
   LogFmt("APP INIT | FONT | Name = %s", qUtf8Printable(IconFont::IconFontName()));
+
+  // 6. The icon font for the icon buttons (ApplyScaledSizes gives them their size).
+  for (TGlyphButton *button : findChildren<TGlyphButton *>()) {
+    QFont font = button->font();
+    font.setFamily(IconFont::IconFontName());
+    button->setFont(font);
+  }
+
+  // 7. Version record.
+  FillAppVersion();
+
+  // 8. Keys typed in the window's own controls go through the key table first.
+  qApp->installEventFilter(this);
+
+  // 9.-11. Favorites, history, favicons.
+  CreateStores();
+
+  // 12. The favorites bar fills pnlFavorite once it exists; the panel stays empty until then.
+  // 13. Tab strip.
+  SetUpTabStrip();
+  // 14. The plugin column stays closed until a plugin shows its panel.
+  ShowPluginPanel(false, 0);
 
   // 15. Position from the settings.
   ApplyStartPosition();
@@ -57,17 +176,27 @@ TMainForm::TMainForm(QWidget *AParent) : QMainWindow(AParent)
     LogFmt("Odeslána WV_INITIALIZED pro MainForm.Handle: %llu", quint64(winId()));
   }
 
-  // 17. Status bar: launch mode and bank.
-  FStatusMode = new QLabel(AppParams::LaunchModeStatusText(AppParams::LaunchMode()), this);
-  FStatusBank = new QLabel(u"B:#" + QString::number(AppParams::Bank()), this);
-  statusBar()->addWidget(FStatusMode, 1);
-  statusBar()->addPermanentWidget(FStatusBank);
-  statusBar()->setVisible(setup.Design.StatusBarVisible);
-  resize(Scaled(1024), Scaled(700));
+  // 17. Glyphs, status bar, layout.
+  FinishLayout();
 }
 
 TMainForm::~TMainForm()
 {
+  qApp->removeEventFilter(this);
+  FStartupLoading = false;
+  // The tabs go first, closed ones still waiting for deletion included: their browsers use the
+  // lent favicon cache and report to this window until they are gone.
+  const auto pages = PageControl1->findChildren<TTabSheet *>(QString(), Qt::FindDirectChildrenOnly);
+  for (TTabSheet *page : pages)
+    if (TBrowserFrame *frame = FrameOfPage(page))
+      frame->BeginClose();
+  qDeleteAll(pages);
+
+  FFaviconCache.reset();
+  if (FHistoryManager) {
+    FHistoryManager->SaveToFile(HistoryFileName);
+    FHistoryManager.reset();
+  }
   if (FLogger) {
     FLogger->Log(QStringLiteral("=============================="));
     FLogger->Log(QStringLiteral("SESSION END"));
@@ -75,30 +204,358 @@ TMainForm::~TMainForm()
     SetDebugLogger(nullptr);
     FLogger.reset();
   }
+  FStartupURLs.clear();
 }
 
-int TMainForm::Scaled(int APixels) const
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+TGlyphButton *TMainForm::CreateGlyphButton(const QString &AName, char16_t AGlyph, const QString &AHint)
 {
-  const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  const qreal dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-  return qRound(APixels * dpi / 96.0);
+  auto *button = new TGlyphButton(this);
+  button->setObjectName(AName);
+  button->SetGlyph(AGlyph);
+  button->setToolTip(AHint);
+  return button;
+}
+
+QWidget *TMainForm::CreateAddressRow()
+{
+  pnlAddress = new QWidget(this);
+  pnlAddress->setObjectName(QStringLiteral("pnlAddress"));
+  auto *row = new QHBoxLayout(pnlAddress);
+  row->setContentsMargins(6, 0, 6, 0);
+  row->setSpacing(4);
+
+  auto *pnlLeftButtons = new QWidget(pnlAddress);
+  pnlLeftButtons->setObjectName(QStringLiteral("pnlLeftButtons"));
+  auto *left = new QHBoxLayout(pnlLeftButtons);
+  left->setContentsMargins(0, 0, 0, 0);
+  left->setSpacing(2);
+  btnBack = CreateGlyphButton(QStringLiteral("btnBack"), IconFont::Glyph::Back, QStringLiteral("Kliknutím se vrátíte zpět"));
+  btnForward = CreateGlyphButton(QStringLiteral("btnForward"), IconFont::Glyph::Forward,
+                                 QStringLiteral("Kliknutím přejdete vpřed"));
+  btnReload = CreateGlyphButton(QStringLiteral("btnReload"), IconFont::Glyph::Reload,
+                                QStringLiteral("Načíst tuto stránku znovu"));
+  for (QWidget *button : {btnBack, btnForward, btnReload})
+    left->addWidget(button);
+  row->addWidget(pnlLeftButtons);
+
+  // The address field: a rounded background with the field's frame showing through its margin.
+  pnlAddrBkg = new QFrame(pnlAddress);
+  pnlAddrBkg->setObjectName(QStringLiteral("pnlAddrBkg"));
+  auto *background = new QHBoxLayout(pnlAddrBkg);
+  background->setContentsMargins(2, 2, 2, 2);
+  pnlAddr = new QFrame(pnlAddrBkg);
+  pnlAddr->setObjectName(QStringLiteral("pnlAddr"));
+  background->addWidget(pnlAddr);
+  auto *field = new QHBoxLayout(pnlAddr);
+  field->setContentsMargins(2, 0, 6, 0);
+  field->setSpacing(0);
+  pnlSecure = CreateGlyphButton(QStringLiteral("pnlSecure"), IconFont::Glyph::Info,
+                                QStringLiteral("Vyhledá text v poli adresy vyhledávačem Google (Ctrl+F)"));
+  pnlSecure->SetGlyphColor(QColor(0x80, 0x80, 0x80));
+  pnlSecure->SetNormalColor(Qt::white);
+  inlURL = new QLineEdit(pnlAddr);
+  inlURL->setObjectName(QStringLiteral("inlURL"));
+  inlURL->setFrame(false);
+  inlURL->setPlaceholderText(QStringLiteral("Zadejte dotaz pro vyhledávač Google nebo adresu URL"));
+  QFont urlFont(QStringLiteral("Segoe UI"));
+  urlFont.setPixelSize(14);
+  inlURL->setFont(urlFont);
+  btnZoom = CreateGlyphButton(QStringLiteral("btnZoom"), IconFont::Glyph::Zoom, QStringLiteral("Lupa: 100 %"));
+  btnFavorite = CreateGlyphButton(QStringLiteral("btnFavorite"), IconFont::Glyph::Star, QString());
+  btnTranslate = CreateGlyphButton(QStringLiteral("btnTranslate"), 0xF2B7, QStringLiteral("Přeložit stránku"));
+  field->addWidget(pnlSecure);
+  field->addSpacing(6);
+  field->addWidget(inlURL, 1);
+  for (TGlyphButton *button : {btnZoom, btnFavorite, btnTranslate}) {
+    button->SetHoverColor(QColor(0xCD, 0xD2, 0xD9));
+    field->addWidget(button);
+  }
+  row->addWidget(pnlAddrBkg, 1);
+
+  auto *pnlRightButtons = new QWidget(pnlAddress);
+  pnlRightButtons->setObjectName(QStringLiteral("pnlRightButtons"));
+  auto *right = new QHBoxLayout(pnlRightButtons);
+  right->setContentsMargins(0, 0, 0, 0);
+  right->setSpacing(2);
+  btnWarning = CreateGlyphButton(QStringLiteral("btnWarning"), IconFont::Glyph::WarningMDL2, QStringLiteral("Upozornění"));
+  btnWarning->SetGlyphColor(Qt::red);
+  btnPluginInfo =
+      CreateGlyphButton(QStringLiteral("btnPluginInfo"), IconFont::Glyph::Info, QStringLiteral("Nové rozšíření"));
+  btnPluginInfo->SetGlyphColor(Qt::blue);
+  btnNewVer =
+      CreateGlyphButton(QStringLiteral("btnNewVer"), IconFont::Glyph::NewVersion, QStringLiteral("Nová verze ke stažení"));
+  btnNewVer->SetGlyphColor(Qt::blue);
+  btnPrint = CreateGlyphButton(QStringLiteral("btnPrint"), IconFont::Glyph::Print, QStringLiteral("Tisk (Ctrl+P)"));
+  btnDownload = CreateGlyphButton(QStringLiteral("btnDownload"), IconFont::Glyph::Download,
+                                  QStringLiteral("Stažené soubory (Ctrl+J)"));
+  btnMenu = CreateGlyphButton(QStringLiteral("btnMenu"), IconFont::Glyph::More, QStringLiteral("Přizpůsobit Tarvo (F10)"));
+  for (QWidget *button : {btnWarning, btnPluginInfo, btnNewVer, btnPrint, btnDownload, btnMenu})
+    right->addWidget(button);
+  row->addWidget(pnlRightButtons);
+
+  pnlAddress->setStyleSheet(QStringLiteral("#pnlAddress { background: white; }"
+                                           "#pnlAddrBkg, #pnlAddr, #inlURL { background: %1; border: none; }")
+                                .arg(AddressColor.name()));
+  pnlAddress->setAttribute(Qt::WA_StyledBackground);
+  return pnlAddress;
+}
+
+void TMainForm::CreateControls()
+{
+  auto *client = new QWidget(this);
+  client->setObjectName(QStringLiteral("pnlClient"));
+  auto *column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  ChromeTabs1 = new TChromeTabs(client);
+  ChromeTabs1->setObjectName(QStringLiteral("ChromeTabs1"));
+  column->addWidget(ChromeTabs1);
+  column->addWidget(CreateAddressRow());
+
+  pnlFavorite = new QFrame(client);
+  pnlFavorite->setObjectName(QStringLiteral("pnlFavorite"));
+  pnlFavorite->setStyleSheet(QStringLiteral("#pnlFavorite { background: white; border-bottom: 1px solid #DADCE0; }"));
+  column->addWidget(pnlFavorite);
+
+  Splitter = new QSplitter(Qt::Horizontal, client);
+  Splitter->setObjectName(QStringLiteral("Splitter"));
+  Splitter->setChildrenCollapsible(true);
+  PageControl1 = new QStackedWidget(Splitter);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  pnlPlugin = new QWidget(Splitter);
+  pnlPlugin->setObjectName(QStringLiteral("pnlPlugin"));
+  Splitter->addWidget(PageControl1);
+  Splitter->addWidget(pnlPlugin);
+  Splitter->setStretchFactor(0, 1);
+  column->addWidget(Splitter, 1);
+
+  // Option holders between the settings and the tab strip; never shown.
+  Panel1 = new QWidget(client);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  auto *options = new QHBoxLayout(Panel1);
+  chkDisplayTopTabsInTitleBar = new QCheckBox(QStringLiteral("Tabs in TitleBar"), Panel1);
+  chkDisplayTopTabsInTitleBar->setObjectName(QStringLiteral("chkDisplayTopTabsInTitleBar"));
+  chkDisplayTopTabsInTitleBar->setChecked(true);
+  chkBackgroundDoubleClickMaxmise = new QCheckBox(QStringLiteral("Dbl click min/max form"), Panel1);
+  chkBackgroundDoubleClickMaxmise->setObjectName(QStringLiteral("chkBackgroundDoubleClickMaxmise"));
+  ckbSirkaTabText = new QCheckBox(QStringLiteral("Šířka Tab dle textu"), Panel1);
+  ckbSirkaTabText->setObjectName(QStringLiteral("ckbSirkaTabText"));
+  for (QCheckBox *option : {chkDisplayTopTabsInTitleBar, chkBackgroundDoubleClickMaxmise, ckbSirkaTabText})
+    options->addWidget(option);
+  Panel1->hide();
+  column->addWidget(Panel1);
+  setCentralWidget(client);
+
+  StatusBar = new TMainStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  setStatusBar(StatusBar);
+
+  FEdgeResizer = new TWindowEdgeResizer(this, 5);
+
+  connect(btnBack, &QAbstractButton::clicked, this, [this]() {
+    if (TBrowserFrame *browser = GetActiveBrowser())
+      browser->GoBack();
+  });
+  connect(btnForward, &QAbstractButton::clicked, this, [this]() {
+    if (TBrowserFrame *browser = GetActiveBrowser())
+      browser->GoForward();
+  });
+  connect(btnReload, &QAbstractButton::clicked, this, [this]() { ToggleReload(); });
+  connect(pnlSecure, &QAbstractButton::clicked, this, [this]() { ShowSecurityHint(); });
+  connect(inlURL, &QLineEdit::returnPressed, this, [this]() { NavigateAddressText(); });
+  connect(inlURL, &QLineEdit::editingFinished, this, [this]() { EndAddressEditing(); });
+  connect(chkDisplayTopTabsInTitleBar, &QCheckBox::toggled, this, [this]() { ApplyTabOptions(); });
+  connect(ckbSirkaTabText, &QCheckBox::toggled, this, [this]() { ApplyTabOptions(); });
+  StatusBar->OnMouseDown = [this]() { CloseContextMenu(); };
+  ChromeTabs1->OnActiveTabChanged = [this]() { ChromeTabsActiveTabChanged(); };
+  ChromeTabs1->OnCloseButtonClick = [this](int index) { CloseTab(index); };
+  ChromeTabs1->OnNewButtonClick = [this]() { CreateNewTab(AboutBlank); };
+  ChromeTabs1->OnTabMoved = [this](int from, int to) { ChromeTabsTabMoved(from, to); };
+}
+
+void TMainForm::ApplyScaledSizes()
+{
+  pnlAddress->setFixedHeight(Scaled(42));
+  const int fieldHeight = Scaled(42) - 2 * Scaled(4);
+  pnlAddrBkg->setFixedHeight(fieldHeight);
+  pnlAddrBkg->setStyleSheet(QStringLiteral("#pnlAddrBkg { border-radius: %1px; } #pnlAddr { border-radius: %2px; }")
+                                .arg(fieldHeight / 2)
+                                .arg(fieldHeight / 2 - 2));
+  for (TGlyphButton *button : {btnBack, btnForward, btnReload, btnWarning, btnPluginInfo, btnNewVer, btnPrint,
+                               btnDownload, btnMenu})
+    button->setFixedSize(Scaled(32), Scaled(32));
+  for (TGlyphButton *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate})
+    button->setFixedSize(Scaled(32), Scaled(28));
+  for (TGlyphButton *button : findChildren<TGlyphButton *>()) {
+    QFont font = button->font();
+    font.setPixelSize(Scaled(13));
+    button->setFont(font);
+  }
+  pnlFavorite->setFixedHeight(Scaled(32));
+  StatusBar->setFixedHeight(Scaled(19));
+  ChromeTabs1->setFixedHeight(Scaled(30));
+  ChromeTabs1->SetScale(Scaled(96) / 96.0);
+  FEdgeResizer->SetMargin(Scaled(5));
+}
+
+void TMainForm::FillAppVersion()
+{
+  TAppVersion &version = AppVersion();
+  const AppConst::TBuildVersion build = AppConst::BuildVersion();
+  version.ProductName = QString::fromUtf16(AppConst::AppTitle);
+#ifdef NDEBUG
+  version.DebugBuild = false;
+#else
+  version.DebugBuild = true;
+#endif
+  version.PreRelease = false;
+  version.VersionApp = QStringLiteral("%1.%2.%3").arg(build.Major).arg(build.Minor).arg(build.Release);
+  version.FileVersion = version.VersionApp + u".0";
+  version.ChromiumVer = TWebEnvironment::RuntimeVersion();
+}
+
+void TMainForm::CreateStores()
+{
+  BookmarksFileName = Folders::Combine(Folders::RoamingDataFolder(), QStringLiteral("Bookmarks"));
+  FFavoritesManager = std::make_unique<TFavoritesManager>(BookmarksFileName);
+  FFavoritesManager->Load();
+
+  HistoryFileName = Folders::Combine(Folders::RoamingDataFolder(), QStringLiteral("history.json"));
+  FHistoryManager = std::make_unique<THistoryManager>(HistoryFileName);
+  FHistoryManager->LoadFromFile(HistoryFileName);
+
+  ImageListFavicons = std::make_unique<TImageList>(16, 16);
+  FFaviconCache = std::make_unique<TFaviconCache>(ImageListFavicons.get(), Folders::FaviconsFolder());
+  FFaviconCache->OnReady = [this](const QString &url, int index) { SetTabIconForURL(url, index); };
+  FFaviconCache->PreloadFromDisk(GetHistoryURLsForPreload(FHistoryManager.get(), 300));
+}
+
+void TMainForm::SetUpTabStrip()
+{
+  FCurrentTabs = ChromeTabs1;
+  FCurrentTabs->SetImages(ImageListFavicons.get());
+  FCurrentTabs->SetInactiveTabOpacity(210);
+  // The window is created with the frame the settings ask for, so it never changes while it
+  // first appears.
+  chkDisplayTopTabsInTitleBar->setChecked(!UserSetup().Design.TitleBarVisible);
+  ReadTabOptions();
+  ApplyTabOptions();
 }
 
 void TMainForm::ApplyStartPosition()
 {
+  resize(Scaled(1024), Scaled(700));
   const TStartPositionSetup &position = UserSetup().General.StartPosition;
   if (position.Maximized) {
     setWindowState(windowState() | Qt::WindowMaximized);
     return;
   }
-  resize(position.Width, position.Height);
+  setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+  if (position.Width > 0 && position.Height > 0)
+    resize(position.Width, position.Height);
   move(position.Left, position.Top);
+}
+
+void TMainForm::FinishLayout()
+{
+  const std::pair<TGlyphButton *, char16_t> glyphs[] = {
+      {btnBack, IconFont::Glyph::Back},       {btnForward, IconFont::Glyph::Forward},
+      {btnReload, IconFont::Glyph::Reload},   {btnMenu, IconFont::Glyph::More},
+      {btnPrint, IconFont::Glyph::Print},     {btnDownload, IconFont::Glyph::Download},
+      {btnNewVer, IconFont::Glyph::NewVersion}, {btnWarning, IconFont::WarningGlyph()},
+      {btnPluginInfo, IconFont::Glyph::Info}, {btnZoom, IconFont::Glyph::Zoom},
+  };
+  for (const auto &[button, glyph] : glyphs)
+    button->SetGlyph(glyph);
+  UpdateFavoriteButton();
+  SetSecurityIndicator(pssUnknown);
+  pnlSecure->setToolTip(QStringLiteral("Vyhledá text v poli adresy vyhledávačem Google (Ctrl+F)"));
+  btnTranslate->hide();
+  StatusBar->SetPluginMark(
+      TFaviconCache::RenderGlyph(IconFont::Glyph::Puzzle, IconFont::IconFontName(), 12, 16, QColor(0x1A, 0x73, 0xE8)));
+  StatusBar->SetBank(AppParams::Bank());
+  UpdateNavButtons();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing, closing, window events
+
+void TMainForm::showEvent(QShowEvent *AEvent)
+{
+  QMainWindow::showEvent(AEvent);
+  // The native window is made anew when the title bar comes or goes.
+  if (QWindow *handle = windowHandle(); handle && handle != FScaledWindow) {
+    FScaledWindow = handle;
+    connect(handle, &QWindow::screenChanged, this, [this]() { ApplyScaledSizes(); });
+  }
+  if (!FFormShown) {
+    FFormShown = true;
+    FormShow();
+  }
+}
+
+void TMainForm::FormShow()
+{
+  FTitleBarColor = palette().color(QPalette::Highlight);
+  const TDesignSetup &design = UserSetup().Design;
+  ckbSirkaTabText->setChecked(design.ChromeTabWidth);
+  StatusBar->setVisible(design.StatusBarVisible);
+  pnlFavorite->setVisible(design.BookmarksBarVisible);
+  // After the first paint: the request looks up the public address before it returns.
+  QTimer::singleShot(0, this, [this]() { StartServerInfoRequest(); });
+  StatusBar->SetPanelText(TMainStatusBar::spLaunchMode, AppParams::LaunchModeStatusText(AppParams::LaunchMode()));
+  StatusBar->SetBank(AppParams::Bank());
+  btnWarning->hide();
+  btnPluginInfo->hide();
+  btnNewVer->hide();
+}
+
+void TMainForm::StartServerInfoRequest()
+{
+  QPointer<TMainForm> form(this);
+  RequestServerInfoAsync(ServerInfoURL(), [form](const TServerInfoResult &result) {
+    if (!form)
+      return;
+    TServerInfoHandlers handlers;
+    handlers.PostMessage = [form](QEvent::Type message, int wParam) {
+      QMetaObject::invokeMethod(
+          form, [form, message, wParam]() { form->HandleAppMessage(message, wParam); }, Qt::QueuedConnection);
+    };
+    ApplyServerInfo(result, handlers);
+  });
+}
+
+void TMainForm::HandleAppMessage(QEvent::Type AMessage, int AWParam)
+{
+  if (AMessage == AppMsg::WM_NEW_VERSION)
+    btnNewVer->setVisible(AppVersion().IsNewVersion);
+  else if (AMessage == AppMsg::WM_RUNTIME_ERRORS)
+    btnWarning->show();
+  else if (AMessage == AppMsg::WM_PLUGIN_NEWS)
+    btnPluginInfo->setVisible(AWParam != 0);
+}
+
+void TMainForm::resizeEvent(QResizeEvent *AEvent)
+{
+  QMainWindow::resizeEvent(AEvent);
+  CloseContextMenu();
 }
 
 TWindowPlacement TMainForm::CurrentPlacement() const
 {
   const QRect frame = frameGeometry();
   return {isMaximized(), frame.left(), frame.top(), frame.width(), frame.height()};
+}
+
+int TMainForm::Scaled(int APixels) const
+{
+  const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const int dpi = screen ? qRound(screen->logicalDotsPerInch()) : 96;
+  return APixels * dpi / 96;
 }
 
 bool TMainForm::event(QEvent *AEvent)
@@ -108,11 +565,6 @@ bool TMainForm::event(QEvent *AEvent)
     return true;
   }
   return QMainWindow::event(AEvent);
-}
-
-void TMainForm::OnWVInitialized()
-{
-  LogLine(QStringLiteral("STARTUP | WV_INITIALIZED"));
 }
 
 void TMainForm::closeEvent(QCloseEvent *AEvent)
@@ -127,4 +579,700 @@ void TMainForm::closeEvent(QCloseEvent *AEvent)
     }
   }
   AEvent->accept();
+}
+
+bool TMainForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+  if (AEvent->type() == QEvent::ShortcutOverride || AEvent->type() == QEvent::KeyPress) {
+    auto *widget = qobject_cast<QWidget *>(AWatched);
+    const QWidget *focus = QApplication::focusWidget();
+    // Pages report their keys through their tab.
+    if (widget && widget->window() == this && !(focus && PageControl1->isAncestorOf(focus)) && KeyPreview(AEvent))
+      return true;
+  }
+  return QMainWindow::eventFilter(AWatched, AEvent);
+}
+
+bool TMainForm::KeyPreview(QEvent *AEvent)
+{
+  auto *key = static_cast<QKeyEvent *>(AEvent);
+  // Keys that type or edit (Backspace among them) stay with the focused control.
+  if (!VirtualKey::IsAccelerator(key->key(), key->modifiers(), key->text()))
+    return false;
+  const int virtualKey = VirtualKey::FromQtKey(key->key(), key->nativeScanCode());
+  THotKeyAction action;
+  if (virtualKey == 0 || !HotKey::FindHotKey(virtualKey, VirtualKey::ModifierBits(key->modifiers()), action))
+    return false;
+  if (AEvent->type() == QEvent::ShortcutOverride) {
+    AEvent->accept(); // no shortcut and no edit control claims it; the key press follows
+    return true;
+  }
+  ExecuteHotKey(action);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up pages
+
+void TMainForm::OnWVInitialized()
+{
+  LogLine(QStringLiteral("STARTUP | WV_INITIALIZED"));
+  if (PageControl1->count() > 0)
+    return;
+  const QString startURL = AppParams::CleanStartURL(AppParams::GetURLParam());
+  if (!startURL.isEmpty()) {
+    CreateNewTab(startURL, false, QString());
+    return;
+  }
+  FStartupURLs = UserSetup().StartupURLs;
+  FStartupIndex = 0;
+  if (FStartupURLs.isEmpty()) {
+    CreateNewTab(AboutBlank, false, QString());
+    return;
+  }
+  FStartupLoading = true;
+  OpenNextStartupURL();
+}
+
+void TMainForm::OpenNextStartupURL()
+{
+  if (TBrowserFrame *active = GetActiveBrowser())
+    LogFmt("STARTUP | ACTIVE_FRAME=%p | URL=%s", static_cast<void *>(active), qUtf8Printable(active->CurrentURL()));
+  else
+    LogLine(QStringLiteral("STARTUP | ACTIVE BROWSER | NIL"));
+  LogFmt("STARTUP | INDEX/COUNT | %d/%d", FStartupIndex, int(FStartupURLs.size()));
+  if (FStartupIndex >= FStartupURLs.size()) {
+    FStartupLoading = false;
+    LogLine(QStringLiteral("STARTUP | NEXT_URL | NO NEXT URL - SUCCESS"));
+    QTimer::singleShot(0, this, [this]() { btnMenu->setFocus(Qt::OtherFocusReason); });
+    return;
+  }
+  const QString url = FStartupURLs.at(FStartupIndex);
+  LogLine(u"STARTUP | NEXT_URL | " + url);
+  CreateNewTab(url, false, QString());
+  ++FStartupIndex;
+  const QWidget *focus = focusWidget();
+  LogFmt("FOCUS | ActiveControl=%s", focus ? qUtf8Printable(focus->objectName()) : "NIL");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tabs
+
+int TMainForm::PageCount() const { return PageControl1->count(); }
+
+TTabSheet *TMainForm::ActivePage() const { return qobject_cast<TTabSheet *>(PageControl1->currentWidget()); }
+
+TBrowserFrame *TMainForm::FrameOfPage(const QWidget *APage) const
+{
+  return APage ? APage->findChild<TBrowserFrame *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+int TMainForm::TabIndexOfFrame(const TBrowserFrame *AFrame) const
+{
+  for (int i = 0; i < FCurrentTabs->TabCount(); ++i)
+    if (FrameOfPage(FCurrentTabs->TabData(i)) == AFrame)
+      return i;
+  return -1;
+}
+
+bool TMainForm::IsActiveFrame(const TBrowserFrame *AFrame) { return AFrame && GetActiveBrowser() == AFrame; }
+
+TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch, const QString &NavigationSection)
+{
+  auto *page = new TTabSheet(PageControl1);
+  page->SetCaption(NewTabCaption);
+  page->SetTag(aURL == AboutBlank ? 1 : 0);
+  PageControl1->addWidget(page);
+  PageControl1->setCurrentWidget(page);
+
+  const int index = FCurrentTabs->AddTab(page->Caption(), page);
+
+  auto *frame = new TBrowserFrame(page, FBrowserFactory ? FBrowserFactory() : nullptr);
+  frame->SetFaviconCache(FFaviconCache.get());
+  frame->SetNavigationSection(NavigationSection);
+  frame->FindHotKey = &HotKey::FindHotKey;
+  page->AddFilling(frame);
+  ConnectFrameEvents(frame);
+  frame->StartBrowser();
+  // Typed text goes through the address rules once the address bar has them; until then it
+  // loads as it is, like an address.
+  Q_UNUSED(AllowSearch);
+  frame->Navigate(aURL);
+
+  FCurrentTabs->SetActiveTabIndex(index);
+  FCurrentTabs->SetTabImageIndex(index, aURL == AboutBlank ? FFaviconCache->NewTabIconIndex()
+                                                           : FFaviconCache->DefaultPageIconIndex());
+  return frame;
+}
+
+void TMainForm::ConnectFrameEvents(TBrowserFrame *AFrame)
+{
+  AFrame->OnTitleChanged = [this](TBrowserFrame *sender) { BrowserTitleChanged(sender); };
+  AFrame->OnURLChanged = [this](TBrowserFrame *sender) { BrowserURLChanged(sender); };
+  AFrame->OnNavStateChanged = [this](TBrowserFrame *sender) { BrowserNavStateChanged(sender); };
+  AFrame->OnNewWindow = [this](TBrowserFrame *sender, const QString &url) { BrowserNewWindow(sender, url); };
+  AFrame->OnSecurityChanged = [this](TBrowserFrame *sender) { BrowserSecurityChanged(sender); };
+  AFrame->OnHistoryAdd = [this](TBrowserFrame *sender, const QString &url, const QString &title) {
+    BrowserHistoryAdd(sender, url, title);
+  };
+  AFrame->OnHotKey = [this](THotKeyAction action) { ExecuteHotKey(action); };
+  AFrame->OnOpenTab = [this](const QString &url) { BrowserOpenTab(url); };
+  AFrame->OnZoomChanged = [this](TBrowserFrame *sender) { BrowserZoomChanged(sender); };
+  AFrame->OnCloseRequest = [this](TBrowserFrame *sender) { BrowserCloseRequest(sender); };
+  AFrame->OnCanTranslate = [this](TBrowserFrame *sender) { BrowserCanTranslate(sender); };
+  AFrame->OnNavigationStarting = [this](TBrowserFrame *sender, const QString &url) {
+    BrowserNavigationStarting(sender, url);
+  };
+  AFrame->OnLoadingStateChanged = [this](TBrowserFrame *sender) { BrowserLoadingStateChanged(sender); };
+  AFrame->OnContextMenuAction = [this](TBrowserFrame *sender, int selection, int editable, const QString &data) {
+    BrowserContextMenuAction(sender, selection, editable, data);
+  };
+  AFrame->OnStartupPageReady = [this](TBrowserFrame *sender, const QString &url) {
+    BrowserStartupPageReady(sender, url);
+  };
+}
+
+void TMainForm::CloseTab(int AIndex)
+{
+  auto *page = qobject_cast<TTabSheet *>(FCurrentTabs->TabData(AIndex));
+  if (!page)
+    return;
+  // The last tab is never closed: the window goes instead.
+  if (FCurrentTabs->TabCount() == 1) {
+    close();
+    return;
+  }
+  if (TBrowserFrame *frame = FrameOfPage(page))
+    frame->BeginClose();
+  PageControl1->removeWidget(page);
+  // Later: the request may come from inside one of the tab's own events.
+  page->deleteLater();
+  FCurrentTabs->DeleteTab(AIndex);
+  UpdateNavButtons();
+  UpdateReloadButton();
+}
+
+void TMainForm::CloseActiveTab()
+{
+  const int index = FCurrentTabs->ActiveTabIndex();
+  if (index >= 0)
+    CloseTab(index);
+}
+
+void TMainForm::ChromeTabsActiveTabChanged()
+{
+  if (auto *page = qobject_cast<TTabSheet *>(FCurrentTabs->TabData(FCurrentTabs->ActiveTabIndex())))
+    PageControl1->setCurrentWidget(page);
+  if (TTabSheet *page = ActivePage(); page && page->Tag() == 1) {
+    // A new blank tab waits for an address.
+    page->SetTag(0);
+    BeginAddressEditing();
+  }
+  if (TBrowserFrame *browser = GetActiveBrowser()) {
+    UpdateAddressBar(TarvoRouter().ToVirtual(browser->CurrentURL()));
+    SetSecurityIndicator(browser->SecurityState());
+  } else {
+    inlURL->clear();
+  }
+  if (!inlURL->hasFocus())
+    RenderURLDisplay(inlURL->text());
+  UpdateZoomIndicator();
+  UpdateReloadButton();
+  UpdateTranslateButton();
+}
+
+void TMainForm::ChromeTabsTabMoved(int AFrom, int ATo)
+{
+  // Pages keep the strip's order, which tab switching by offset relies on.
+  QWidget *page = PageControl1->widget(AFrom);
+  QWidget *current = PageControl1->currentWidget();
+  PageControl1->removeWidget(page);
+  PageControl1->insertWidget(ATo, page);
+  PageControl1->setCurrentWidget(current);
+}
+
+void TMainForm::ActivateTabSheet(TTabSheet *APage)
+{
+  if (!APage)
+    return;
+  if (PageControl1->currentWidget() != APage)
+    PageControl1->setCurrentWidget(APage);
+  const int index = FCurrentTabs->IndexOfData(APage);
+  if (index >= 0 && FCurrentTabs->ActiveTabIndex() != index)
+    FCurrentTabs->SetActiveTabIndex(index);
+}
+
+void TMainForm::SwitchTab(int AOffset)
+{
+  const int count = PageControl1->count();
+  if (count < 2)
+    return;
+  const int index = ((PageControl1->currentIndex() + AOffset) % count + count) % count;
+  PageControl1->setCurrentIndex(index);
+  FCurrentTabs->SetActiveTabIndex(index);
+}
+
+void TMainForm::ActivateTabByIndex(int AIndex)
+{
+  const int count = FCurrentTabs->TabCount();
+  if (count == 0)
+    return;
+  const int index = AIndex < 0 ? count - 1 : AIndex;
+  if (index >= count)
+    return;
+  ActivateTabSheet(qobject_cast<TTabSheet *>(FCurrentTabs->TabData(index)));
+}
+
+TBrowserFrame *TMainForm::GetActiveBrowser()
+{
+  const int pageIndex = PageControl1->currentIndex();
+  if (pageIndex != FActiveBrowserRec.PageIndex) {
+    FActiveBrowserRec.PageIndex = pageIndex;
+    LogFmt("ACTIVE_BROWSER | ACTIVE_PAGE_IDX | %d", pageIndex);
+  }
+  const TTabSheet *page = ActivePage();
+  if (!page) {
+    LogLine(QStringLiteral("ACTIVE_BROWSER | ACTIVE_TAB | NIL"));
+    return nullptr;
+  }
+  if (page->Caption() != FActiveBrowserRec.Caption) {
+    FActiveBrowserRec.Caption = page->Caption();
+    LogLine(u"ACTIVE_BROWSER | ACTIVE_TAB | " + page->Caption());
+  }
+  const int controls = int(page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size());
+  if (controls != FActiveBrowserRec.Controls) {
+    FActiveBrowserRec.Controls = controls;
+    LogFmt("ACTIVE_BROWSER | CONTROLS | %d", controls);
+  }
+  return FrameOfPage(page);
+}
+
+void TMainForm::SetTabIconForURL(const QString &AURL, int AImageIndex)
+{
+  for (int i = 0; i < FCurrentTabs->TabCount(); ++i) {
+    const TBrowserFrame *frame = FrameOfPage(FCurrentTabs->TabData(i));
+    if (frame && frame->CurrentURL().compare(AURL, Qt::CaseInsensitive) == 0) {
+      FCurrentTabs->SetTabImageIndex(i, AImageIndex);
+      return;
+    }
+  }
+}
+
+void TMainForm::CloseContextMenu()
+{
+  TBrowserFrame *browser = GetActiveBrowser();
+  if (browser && browser->ContextMenu) {
+    browser->ContextMenu->close();
+    browser->ContextMenu = nullptr;
+  }
+}
+
+void TMainForm::ShowPluginPanel(bool Visible, int AWidth)
+{
+  ExecuteHotKey(hkaHideMenu);
+  const int total = Splitter->width();
+  Splitter->handle(1)->setVisible(Visible);
+  Splitter->handle(1)->setEnabled(Visible);
+  if (Visible) {
+    const int width = AWidth == 0 ? 300 : AWidth;
+    Splitter->setHandleWidth(3);
+    Splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: red; }"));
+    Splitter->setSizes({qMax(0, total - width), width});
+  } else {
+    Splitter->setHandleWidth(0);
+    Splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: palette(button); }"));
+    Splitter->setSizes({total, 0});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Toolbar
+
+void TMainForm::UpdateAddressBar(const QString &aURL)
+{
+  inlURL->setText(DisplayAddress(aURL));
+  UpdateNavButtons();
+}
+
+void TMainForm::UpdateNavButtons()
+{
+  TBrowserFrame *browser = GetActiveBrowser();
+  btnBack->setEnabled(browser && browser->CanGoBack());
+  btnForward->setEnabled(browser && browser->CanGoForward());
+}
+
+void TMainForm::UpdateReloadButton()
+{
+  TBrowserFrame *browser = GetActiveBrowser();
+  const int index = FCurrentTabs->ActiveTabIndex();
+  if (!browser || index < 0)
+    return;
+  const bool loading = browser->IsLoading();
+  FCurrentTabs->SetTabSpinning(index, loading);
+  FReloadMode = loading ? rmStop : rmReload;
+  btnReload->SetGlyph(loading ? IconFont::Glyph::Stop : IconFont::Glyph::Reload);
+}
+
+void TMainForm::ToggleReload()
+{
+  TBrowserFrame *browser = GetActiveBrowser();
+  if (!browser)
+    return;
+  if (FReloadMode == rmStop)
+    browser->Browser()->Stop();
+  else
+    browser->Reload();
+}
+
+void TMainForm::UpdateFavoriteButton()
+{
+  TBrowserFrame *browser = GetActiveBrowser();
+  const bool favorite = browser && FFavoritesManager->IsFavorite(browser->CurrentURL());
+  btnFavorite->SetGlyph(favorite ? IconFont::Glyph::FilledStar : IconFont::Glyph::Star);
+  btnFavorite->SetGlyphColor(favorite ? FavoriteBlue : QColor(Qt::black));
+}
+
+void TMainForm::UpdateTranslateButton()
+{
+  TBrowserFrame *browser = GetActiveBrowser();
+  if (browser && FCurrentTabs->ActiveTabIndex() >= 0)
+    btnTranslate->setVisible(browser->CanTranslate());
+}
+
+void TMainForm::UpdateZoomIndicator()
+{
+  TBrowserFrame *browser = GetActiveBrowser();
+  if (!browser || !browser->Browser()->Initialized())
+    return;
+  btnZoom->setToolTip(QString::asprintf("Lupa: %.0f %%", browser->Browser()->ZoomFactor() * 100));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tab-strip options
+
+void TMainForm::ReadTabOptions()
+{
+  if (FUpdatingProperties)
+    return;
+  FUpdatingProperties = true;
+  ckbSirkaTabText->setChecked(FCurrentTabs->SizeTabsByContent());
+  chkBackgroundDoubleClickMaxmise->setChecked(FCurrentTabs->BackgroundDblClickMaximise());
+  FUpdatingProperties = false;
+}
+
+void TMainForm::ApplyTabOptions()
+{
+  if (FUpdatingProperties)
+    return;
+  const bool inTitleBar = chkDisplayTopTabsInTitleBar->isChecked();
+  FCurrentTabs->BeginUpdate();
+  FCurrentTabs->SetSizeTabsByContent(ckbSirkaTabText->isChecked());
+  FCurrentTabs->SetBackgroundDblClickMaximise(chkBackgroundDoubleClickMaxmise->isChecked());
+  FCurrentTabs->SetSpinner(20, 135);
+  FCurrentTabs->SetHideImagesWhileSpinning(true);
+  FCurrentTabs->SetTitleBarMode(inTitleBar);
+  FCurrentTabs->EndUpdate();
+  // In the title bar the strip is the window's top edge: the window goes without a frame of its
+  // own and the strip brings the window buttons.
+  if (bool(windowFlags() & Qt::FramelessWindowHint) != inTitleBar) {
+    const bool visible = isVisible();
+    setWindowFlag(Qt::FramelessWindowHint, inTitleBar);
+    if (visible)
+      show();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Address bar and security indicator
+
+void TMainForm::BeginAddressEditing()
+{
+  FUserEditingURL = true;
+  inlURL->setFocus(Qt::OtherFocusReason);
+  inlURL->selectAll();
+}
+
+void TMainForm::EndAddressEditing()
+{
+  const QString text = inlURL->text().trimmed();
+  if (text.isEmpty())
+    return;
+  FUserEditingURL = false;
+  inlURL->setCursorPosition(0);
+  FURLClicked = false;
+  inlURL->setText(DisplayAddress(text));
+  FDisplayURLText = inlURL->text();
+  FLastRenderedURL.clear();
+  RenderURLDisplay(inlURL->text());
+}
+
+void TMainForm::NavigateAddressText()
+{
+  TBrowserFrame *browser = GetActiveBrowser();
+  const QString text = inlURL->text().trimmed();
+  if (!browser || text.isEmpty())
+    return;
+  browser->Navigate(text);
+  browser->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainForm::RenderURLDisplay(const QString &AText)
+{
+  if (AText.isEmpty())
+    return;
+  const TBrowserFrame *browser = GetActiveBrowser();
+  const TPageSecurityState state = browser ? browser->SecurityState() : pssUnknown;
+  if (AText == FLastRenderedURL && state == FLastRenderedSecurityState)
+    return;
+  FLastRenderedURL = AText;
+  FLastRenderedSecurityState = state;
+  const TURLSecurityStyles &styles = UserSetup().URLSecurityStyles;
+  const TURLSecurityStyle *style = &styles.Unknown;
+  if (IsInternalURL(AText)) {
+    style = &styles.Secure;
+  } else {
+    switch (state) {
+    case pssSecure:
+      style = &styles.Secure;
+      break;
+    case pssInsecure:
+      style = &styles.Insecure;
+      break;
+    case pssMixedContent:
+      style = &styles.MixedContent;
+      break;
+    case pssInsecureForm:
+      style = &styles.InsecureForm;
+      break;
+    case pssCertError:
+      style = &styles.CertError;
+      break;
+    default:
+      break;
+    }
+  }
+  // One colour for the whole plain address: the domain's, which carries the state.
+  QPalette palette = inlURL->palette();
+  palette.setColor(QPalette::Text, SettingColor(style->Domain.Color, QColor(Qt::black)));
+  inlURL->setPalette(palette);
+}
+
+void TMainForm::SetSecurityIndicator(TPageSecurityState AState)
+{
+  const TSecurityLook look = SecurityLook(AState);
+  pnlSecure->SetGlyph(look.Glyph ? look.Glyph : IconFont::WarningGlyph());
+  pnlSecure->SetGlyphColor(look.Color);
+  pnlSecure->setToolTip(QString::fromUtf16(look.Hint));
+}
+
+void TMainForm::ShowSecurityHint()
+{
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(AppConst::AppTitle),
+                  u"Zabezpečení stránky:\n" + pnlSecure->toolTip(), QMessageBox::Ok, this);
+  box.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard commands
+
+void TMainForm::ExecuteHotKey(THotKeyAction AAction)
+{
+  TBrowserFrame *browser = GetActiveBrowser();
+  if (!browser)
+    return;
+  LogFmt("HOTKEY | Frame=%p | Action=%s", static_cast<void *>(this), qUtf8Printable(HotKey::HotKeyActionName(AAction)));
+  // The main menu opens and closes by its own command.
+  if (AAction == hkaShowMenu)
+    return;
+  CloseContextMenu();
+  switch (AAction) {
+  case hkaNewTab:
+    CreateNewTab(AboutBlank);
+    break;
+  case hkaCloseTab:
+    CloseActiveTab();
+    break;
+  case hkaCloseApp:
+    close();
+    break;
+  case hkaNextTab:
+    SwitchTab(1);
+    break;
+  case hkaPrevTab:
+    SwitchTab(-1);
+    break;
+  case hkaFocusAddressBar:
+    BeginAddressEditing();
+    break;
+  case hkaTab1:
+  case hkaTab2:
+  case hkaTab3:
+  case hkaTab4:
+  case hkaTab5:
+  case hkaTab6:
+  case hkaTab7:
+  case hkaTab8:
+    ActivateTabByIndex(AAction - hkaTab1);
+    break;
+  case hkaLastTab:
+    ActivateTabByIndex(-1);
+    break;
+  case hkaReload:
+    browser->Reload();
+    break;
+  case hkaReloadIgnoreCache:
+    browser->ReloadIgnoreCache();
+    break;
+  case hkaGoBack:
+    browser->GoBack();
+    break;
+  case hkaGoForward:
+    browser->GoForward();
+    break;
+  case hkaPrint:
+    browser->Print();
+    break;
+  case hkaDevTools:
+    if (browser->Browser()->Initialized())
+      browser->Browser()->OpenDevToolsWindow();
+    break;
+  case hkaViewSource:
+    CreateNewTab(u"view-source:" + browser->CurrentURL());
+    break;
+  default:
+    // hkaHideMenu only closes the menus; the commands of the menus, favorites, other windows,
+    // find, translation and full screen are carried out by their own parts.
+    break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tab events
+
+void TMainForm::BrowserTitleChanged(TBrowserFrame *ASender)
+{
+  const int index = TabIndexOfFrame(ASender);
+  if (index < 0)
+    return;
+  const QString title = ASender->GetDocumentTitle();
+  static_cast<TTabSheet *>(FCurrentTabs->TabData(index))->SetCaption(title.isEmpty() ? NewTabCaption : title);
+  FCurrentTabs->SetTabCaption(index, title);
+}
+
+void TMainForm::BrowserURLChanged(TBrowserFrame *ASender)
+{
+  // While the user types, the address stays as typed.
+  if (!IsActiveFrame(ASender) || inlURL->hasFocus())
+    return;
+  const QString shown = DisplayAddress(TarvoRouter().ToVirtual(ASender->CurrentURL()));
+  inlURL->setText(shown);
+  FDisplayURLText = shown;
+  RenderURLDisplay(shown);
+}
+
+void TMainForm::BrowserNavStateChanged(TBrowserFrame *ASender)
+{
+  if (!IsActiveFrame(ASender))
+    return;
+  btnBack->setEnabled(ASender->CanGoBack());
+  btnForward->setEnabled(ASender->CanGoForward());
+  UpdateFavoriteButton();
+}
+
+void TMainForm::BrowserLoadingStateChanged(TBrowserFrame *ASender)
+{
+  const int index = TabIndexOfFrame(ASender);
+  if (index >= 0)
+    FCurrentTabs->SetTabSpinning(index, ASender->IsLoading());
+  if (IsActiveFrame(ASender))
+    UpdateReloadButton();
+}
+
+void TMainForm::BrowserNavigationStarting(TBrowserFrame *ASender, const QString &AURL)
+{
+  if (IsActiveFrame(ASender))
+    inlURL->setText(AURL);
+}
+
+void TMainForm::BrowserNewWindow(TBrowserFrame *ASender, const QString &AURL)
+{
+  Q_UNUSED(ASender);
+  CreateNewTab(AURL, false, QString());
+}
+
+void TMainForm::BrowserOpenTab(const QString &AURL) { CreateNewTab(AURL, false, QString()); }
+
+void TMainForm::BrowserCloseRequest(TBrowserFrame *ASender)
+{
+  const int index = TabIndexOfFrame(ASender);
+  if (index >= 0)
+    CloseTab(index);
+}
+
+void TMainForm::BrowserCanTranslate(TBrowserFrame *ASender)
+{
+  if (IsActiveFrame(ASender))
+    btnTranslate->setVisible(ASender->CanTranslate());
+}
+
+void TMainForm::BrowserHistoryAdd(TBrowserFrame *ASender, const QString &AURL, const QString &ATitle)
+{
+  Q_UNUSED(ASender);
+  FHistoryManager->Add(AURL, ATitle);
+}
+
+void TMainForm::BrowserZoomChanged(TBrowserFrame *ASender)
+{
+  Q_UNUSED(ASender);
+  UpdateZoomIndicator();
+}
+
+void TMainForm::BrowserContextMenuAction(TBrowserFrame *ASender, int AHasSelection, int AIsEditable,
+                                         const QString &AData)
+{
+  Q_UNUSED(ASender);
+  Q_UNUSED(AHasSelection);
+  Q_UNUSED(AIsEditable);
+  FBrowserURL = AData;
+}
+
+void TMainForm::BrowserStartupPageReady(TBrowserFrame *ASender, const QString &AURL)
+{
+  LogFmt("STARTUP | PAGE_READY | FRAME=%p", static_cast<void *>(ASender));
+  LogLine(u"STARTUP | PAGE_READY | URL=" + AURL);
+  LogFmt("STARTUP | PAGE_READY | INDEX=%d", FStartupIndex);
+  LogLine(u"STARTUP | PAGE_READY | BROWSER=" +
+          QStringLiteral("%1").arg(quintptr(ASender), 8, 16, QLatin1Char('0')).toUpper());
+  LogFmt("STARTUP | PAGE_READY | FStartupLoading=%d", FStartupLoading ? 1 : 0);
+  // The next tab is made after the engine's completion callback has returned.
+  if (FStartupLoading)
+    QTimer::singleShot(0, this, [this]() {
+      if (FStartupLoading)
+        OpenNextStartupURL();
+    });
+}
+
+void TMainForm::BrowserSecurityChanged(TBrowserFrame *ASender)
+{
+  if (!IsActiveFrame(ASender))
+    return;
+  const TPageSecurityState state = ASender->SecurityState();
+  SetSecurityIndicator(state);
+  if (state == pssMixedContent && UserSetup().Security.BlockMixedContent && !ASender->MixedContentDialog()) {
+    ASender->SetMixedContentDialog(true);
+    // Not from inside the engine's request handling, which must not wait for the user.
+    QTimer::singleShot(0, this, [this]() {
+      QMessageBox box(QMessageBox::Warning, QStringLiteral("Zabezpečení stránky"),
+                      QStringLiteral("Některé nezabezpečené prvky stránky byly zablokovány.\r\n\r\n"
+                                     "Důvod: stránka je HTTPS, ale snažila se načíst HTTP obsah.\r\n"
+                                     "Chování stránky může být omezené."),
+                      QMessageBox::Ok, this);
+      box.exec();
+    });
+  }
+  if (state != FLastSecurityState) {
+    FLastSecurityState = state;
+    if (!FUserEditingURL)
+      RenderURLDisplay(inlURL->text());
+  }
 }
