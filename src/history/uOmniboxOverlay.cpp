@@ -126,6 +126,7 @@ void TfrmOmniboxOverlay::ShowFor(QLineEdit *AEdit)
     return;
   FTargetEdit = AEdit;
   FOpen = true;
+  FActivated = false;
   qApp->installEventFilter(this);
   QMetaObject::invokeMethod(this, &TfrmOmniboxOverlay::ShowPending, Qt::QueuedConnection);
 }
@@ -200,7 +201,6 @@ void TfrmOmniboxOverlay::UpdatePosition()
   if (!FTargetEdit)
     return;
   setGeometry(QRect(FTargetEdit->mapToGlobal(QPoint(0, 0)), QSize(FTargetEdit->width(), height())));
-  raise();
 }
 
 void TfrmOmniboxOverlay::ShowSuggestions(const QList<TOmniboxSuggestion> &AItems)
@@ -368,7 +368,11 @@ void TfrmOmniboxOverlay::WatchApplication(QObject *AWatched, QEvent *AEvent)
     CloseOverlay();
     break;
   case QEvent::WindowActivate:
-    if (AWatched != this && AWatched->isWidgetType() && static_cast<QWidget *>(AWatched)->isWindow())
+    // Another window coming to the front closes the overlay; an activation still on its way from
+    // before the overlay itself became active does not.
+    if (AWatched == this)
+      FActivated = true;
+    else if (FActivated && AWatched->isWidgetType() && static_cast<QWidget *>(AWatched)->isWindow())
       CloseOverlay();
     break;
   case QEvent::Move:

@@ -80,6 +80,7 @@ private:
   QPointer<QLineEdit> FTargetEdit;
   bool FInternalFocusChange = false;
   bool FOpen = false;
+  bool FActivated = false; // the overlay has been the active window since it opened
   TFaviconCache *FFaviconCache = nullptr;
   QTimer FFadeTimer;
   int FFadeStep = 0;
