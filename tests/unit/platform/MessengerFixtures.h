@@ -4,11 +4,14 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QList>
 #include <QMutex>
+#include <QProcess>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 #include <cstring>
 #include <functional>
@@ -116,6 +119,41 @@ inline TEndpointThread::TAnswer BankAnswer(int ABank)
     return AItem.What == u"QueryBank" && AItem.WParam == ABank ? qint64(AOwn) : 0;
   };
 }
+
+// The tool as a process of its own, while this thread's event loop serves the test's endpoint.
+class TTool {
+public:
+  explicit TTool(const QStringList &AArguments)
+  {
+    FProcess.setProgram(QStringLiteral(TARVO_BINARY_DIR "/tarvo-msg"));
+    FProcess.setArguments(AArguments);
+    FProcess.start();
+  }
+  // Serves events until the tool ends (30 seconds at most); its exit code, -1 when it did not end.
+  int Finish()
+  {
+    if (FProcess.state() != QProcess::NotRunning) {
+      QEventLoop loop;
+      QObject::connect(&FProcess, &QProcess::finished, &loop, &QEventLoop::quit);
+      QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    if (FProcess.state() != QProcess::NotRunning) {
+      FProcess.kill();
+      FProcess.waitForFinished();
+      return -1;
+    }
+    Out = QString::fromUtf8(FProcess.readAllStandardOutput());
+    Err = QString::fromUtf8(FProcess.readAllStandardError());
+    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+  }
+
+  QString Out;
+  QString Err;
+
+private:
+  QProcess FProcess;
+};
 
 // Socket files made by hand, for peers that misbehave. The functions on a prepared address make
 // no allocations, so a forked child may call them.

@@ -4,50 +4,13 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 namespace {
-
-// The tool as a process of its own, while this thread's event loop serves the test's endpoint.
-class TTool {
-public:
-  explicit TTool(const QStringList &AArguments)
-  {
-    FProcess.setProgram(QStringLiteral(TARVO_BINARY_DIR "/tarvo-msg"));
-    FProcess.setArguments(AArguments);
-    FProcess.start();
-  }
-  // Serves events until the tool ends (30 seconds at most); its exit code, -1 when it did not end.
-  int Finish()
-  {
-    if (FProcess.state() != QProcess::NotRunning) {
-      QEventLoop loop;
-      QObject::connect(&FProcess, &QProcess::finished, &loop, &QEventLoop::quit);
-      QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-      loop.exec();
-    }
-    if (FProcess.state() != QProcess::NotRunning) {
-      FProcess.kill();
-      FProcess.waitForFinished();
-      return -1;
-    }
-    Out = QString::fromUtf8(FProcess.readAllStandardOutput());
-    Err = QString::fromUtf8(FProcess.readAllStandardError());
-    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
-  }
-
-  QString Out;
-  QString Err;
-
-private:
-  QProcess FProcess;
-};
 
 int RunTool(const QStringList &AArguments, QString *AOut = nullptr, QString *AErr = nullptr)
 {
