@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <sys/stat.h>
 
 namespace {
 
@@ -92,10 +91,7 @@ class BankWindows : public ::testing::Test {
 protected:
   BankWindows()
   {
-    const QString runtime = FEnvironment.Root() + u"/run";
-    QDir().mkpath(runtime);
-    ::chmod(QFile::encodeName(runtime).constData(), 0700);
-    FEnvironment.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    UsePrivateRuntimeFolder(FEnvironment);
     FEnvironment.Set("TARVO_PROGRAMY_ROOT", QFile::encodeName(FEnvironment.Root() + u"/c"));
     SetDefaultSettings(UserSetup());
   }

@@ -26,13 +26,8 @@ mode_t ModeOf(const QString &APath)
 // Every test gets its own runtime folder.
 class LocalMessenger : public ::testing::Test {
 protected:
-  LocalMessenger()
-  {
-    FEnvironment.Set("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir()));
-    QDir().mkpath(RuntimeDir());
-    ::chmod(QFile::encodeName(RuntimeDir()).constData(), 0700);
-  }
-  QString RuntimeDir() const { return FEnvironment.Root() + u"/run"; }
+  LocalMessenger() : FRuntimeDir(UsePrivateRuntimeFolder(FEnvironment)) {}
+  QString RuntimeDir() const { return FRuntimeDir; }
   QString Folder() const { return RuntimeDir() + u"/dorvex-tarvo"; }
   // A socket file under the name an endpoint of that class and identifier would have.
   QString EndpointPath(const QString &AClass, quint64 AIdentifier) const
@@ -48,6 +43,7 @@ protected:
   }
 
   TTestEnvironment FEnvironment;
+  QString FRuntimeDir;
 };
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 #include "platform/uLocalMessenger.h"
+#include "support/TestEnvironment.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QList>
@@ -17,9 +19,20 @@
 #include <functional>
 #include <future>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+// Points XDG_RUNTIME_DIR at a private folder of the test's own, as a session has one; the folder.
+inline QString UsePrivateRuntimeFolder(TTestEnvironment &AEnvironment)
+{
+  const QString runtime = AEnvironment.Root() + u"/run";
+  QDir().mkpath(runtime);
+  ::chmod(QFile::encodeName(runtime).constData(), 0700);
+  AEnvironment.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+  return runtime;
+}
 
 // What an endpoint was told, for the test's thread to look at.
 struct TReceived {

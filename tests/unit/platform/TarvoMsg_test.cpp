@@ -3,12 +3,10 @@
 #include "platform/uLocalMessenger.h"
 #include "support/TestEnvironment.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -27,10 +25,7 @@ class TarvoMsg : public ::testing::Test {
 protected:
   TarvoMsg()
   {
-    const QString runtime = FEnvironment.Root() + u"/run";
-    QDir().mkpath(runtime);
-    ::chmod(QFile::encodeName(runtime).constData(), 0700);
-    FEnvironment.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    UsePrivateRuntimeFolder(FEnvironment);
     EXPECT_TRUE(FWindow.Open(QStringLiteral("TfrmTarvo")));
     // A bank 1 window that records what it is told.
     FWindow.OnQueryBank = [this](qint64 ABank) { return ABank == 1 ? qint64(FWindow.Identifier()) : 0; };
