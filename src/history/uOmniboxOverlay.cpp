@@ -360,7 +360,8 @@ void TfrmOmniboxOverlay::WatchApplication(QObject *AWatched, QEvent *AEvent)
     const auto *mouse = static_cast<QMouseEvent *>(AEvent);
     const bool button = mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton ||
                         mouse->button() == Qt::MiddleButton;
-    if (button && !frameGeometry().contains(mouse->globalPosition().toPoint()))
+    // Not the press that is opening the overlay.
+    if (button && isVisible() && !frameGeometry().contains(mouse->globalPosition().toPoint()))
       CloseOverlay();
     break;
   }

@@ -356,8 +356,9 @@ bool TURLDisplay::EditEvent(QEvent *AEvent)
     CloseOpenMenus();
     FFrameColor = EditingFrameColor;
     update();
+    // Also when the edit has the focus already and so gets no focus event.
     if (static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton)
-      FOmnibox->ShowFor(inlURL);
+      BeginAddressEditing();
     break;
   case QEvent::FocusIn: {
     // Not when the window merely becomes active again: only a real move of the focus into the bar.
