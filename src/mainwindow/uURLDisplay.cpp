@@ -5,12 +5,12 @@
 #include "browser/uBrowserFrame.h"
 #include "browser/uTarvoRouter.h"
 #include "history/uOmniboxOverlay.h"
+#include "ui/uGlyphButton.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -43,15 +43,16 @@ QFont AddressFont()
   return font;
 }
 
-QLabel *GlyphPanel(const QString &AName, char16_t AGlyph, QWidget *AParent)
+TGlyphButton *GlyphButton(const QString &AName, char16_t AGlyph, QWidget *AParent)
 {
-  auto *panel = new QLabel(IconFont::GlyphText(AGlyph), AParent);
-  panel->setObjectName(AName);
-  panel->setAlignment(Qt::AlignCenter);
+  auto *button = new TGlyphButton(AParent);
+  button->setObjectName(AName);
+  button->SetGlyph(AGlyph);
+  button->SetHoverColor(ButtonHoverColor);
   QFont font(IconFont::IconFontName());
   font.setPixelSize(GlyphPixelSize);
-  panel->setFont(font);
-  return panel;
+  button->setFont(font);
+  return button;
 }
 
 // Colours of the settings file; system and special colours leave the display's own.
@@ -111,18 +112,37 @@ bool IsAddressKey(const QKeyEvent &AKey)
 } // namespace
 
 TURLDisplay::TURLDisplay(QWidget *AParent)
-    : QWidget(AParent), pnlSecure(GlyphPanel(QStringLiteral("pnlSecure"), IconFont::Glyph::Info, this)),
+    : QWidget(AParent), pnlSecure(GlyphButton(QStringLiteral("pnlSecure"), IconFont::Glyph::Info, this)),
       inlURL(new QLineEdit(this)), reURLDisplay(new QTextEdit(this)),
-      btnZoom(GlyphPanel(QStringLiteral("btnZoom"), IconFont::Glyph::Zoom, this)),
-      btnFavorite(GlyphPanel(QStringLiteral("btnFavorite"), IconFont::Glyph::Star, this)),
-      btnTranslate(GlyphPanel(QStringLiteral("btnTranslate"), TranslateGlyph, this)),
+      btnZoom(GlyphButton(QStringLiteral("btnZoom"), IconFont::Glyph::Zoom, this)),
+      btnFavorite(GlyphButton(QStringLiteral("btnFavorite"), IconFont::Glyph::Star, this)),
+      btnTranslate(GlyphButton(QStringLiteral("btnTranslate"), TranslateGlyph, this)),
       FOmnibox(new TfrmOmniboxOverlay(this)), FAddressBarColor(BarColor), FFrameColor(BarColor)
 {
   setObjectName(QStringLiteral("pnlAddrBkg"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
+  // The indicator is a plain white panel: no hover feedback.
+  pnlSecure->SetNormalColor(Qt::white);
+  pnlSecure->SetHoverColor(Qt::white);
+  pnlSecure->SetDownColor(Qt::white);
   pnlSecure->setToolTip(QStringLiteral("Vyhledá text v poli adresy vyhledávačem Google (Ctrl+F)"));
   btnTranslate->hide();
+  for (TGlyphButton *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate})
+    connect(button, &QAbstractButton::pressed, this, &TURLDisplay::CloseOpenMenus);
+  connect(pnlSecure, &QAbstractButton::clicked, this, &TURLDisplay::ShowSecurityHint);
+  connect(btnZoom, &QAbstractButton::clicked, this, [this]() {
+    if (OnZoomClick)
+      OnZoomClick();
+  });
+  connect(btnFavorite, &QAbstractButton::clicked, this, [this]() {
+    if (OnFavoriteClick)
+      OnFavoriteClick();
+  });
+  connect(btnTranslate, &QAbstractButton::clicked, this, [this]() {
+    if (OnTranslateClick)
+      OnTranslateClick();
+  });
 
   inlURL->setObjectName(QStringLiteral("inlURL"));
   inlURL->setFrame(false);
@@ -158,8 +178,7 @@ TURLDisplay::TURLDisplay(QWidget *AParent)
   SetButtonSize(QSize(32, 28));
   SetAddressBarColor(BarColor);
 
-  for (QObject *watched : std::initializer_list<QObject *>{inlURL, reURLDisplay, reURLDisplay->viewport(),
-                                                          pnlSecure, btnZoom, btnFavorite, btnTranslate})
+  for (QObject *watched : std::initializer_list<QObject *>{inlURL, reURLDisplay, reURLDisplay->viewport()})
     watched->installEventFilter(this);
 
   Rules.SetAddressText = [this](const QString &AText) { inlURL->setText(AText); };
@@ -261,28 +280,21 @@ void TURLDisplay::SetAddressBarColor(const QColor &AColor)
   QPalette edit = inlURL->palette();
   edit.setColor(QPalette::Base, AColor);
   inlURL->setPalette(edit);
+  for (TGlyphButton *button : {btnZoom, btnFavorite, btnTranslate})
+    button->SetNormalColor(AColor);
   update();
-}
-
-QColor TURLDisplay::ButtonColor(const QLabel *AButton) const
-{
-  if (AButton == pnlSecure)
-    return Qt::white;
-  return AButton == FHotButton ? ButtonHoverColor : FAddressBarColor;
 }
 
 void TURLDisplay::SetSecurityIndicator(char16_t AGlyph, const QColor &AColor, const QString &AHint)
 {
-  pnlSecure->setText(IconFont::GlyphText(AGlyph));
-  QPalette palette = pnlSecure->palette();
-  palette.setColor(QPalette::WindowText, AColor);
-  pnlSecure->setPalette(palette);
+  pnlSecure->SetGlyph(AGlyph);
+  pnlSecure->SetGlyphColor(AColor);
   pnlSecure->setToolTip(AHint);
 }
 
 void TURLDisplay::SetButtonSize(const QSize &ASize)
 {
-  for (QLabel *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate})
+  for (TGlyphButton *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate})
     button->setFixedSize(ASize);
   inlURL->setFixedHeight(ASize.height());
   reURLDisplay->setFixedHeight(ASize.height());
@@ -300,12 +312,6 @@ void TURLDisplay::paintEvent(QPaintEvent *)
   painter.setBrush(FAddressBarColor);
   painter.drawRoundedRect(frame.adjusted(FrameWidth, FrameWidth, -FrameWidth, -FrameWidth), CornerRadius,
                           CornerRadius);
-  for (const QLabel *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate}) {
-    if (button->isHidden())
-      continue;
-    painter.setBrush(ButtonColor(button));
-    painter.drawRoundedRect(QRectF(button->geometry()).adjusted(1, 1, -1, -1), CornerRadius, CornerRadius);
-  }
 }
 
 void TURLDisplay::CentreDisplayText()
@@ -336,8 +342,6 @@ bool TURLDisplay::eventFilter(QObject *AWatched, QEvent *AEvent)
     BeginAddressEditing();
     return false;
   }
-  if (auto *button = qobject_cast<QLabel *>(AWatched))
-    return ButtonEvent(button, AEvent);
   return false;
 }
 
@@ -404,42 +408,6 @@ void TURLDisplay::PasteAndGo(Qt::KeyboardModifiers AShift)
   // Ctrl is held, so the pasted text gets its domain completed.
   Rules.SubmitAddressText(text, AShift);
   inlURL->selectAll();
-}
-
-bool TURLDisplay::ButtonEvent(QLabel *AButton, QEvent *AEvent)
-{
-  switch (AEvent->type()) {
-  case QEvent::Enter:
-    if (AButton != pnlSecure) {
-      FHotButton = AButton;
-      update();
-    }
-    return false;
-  case QEvent::Leave:
-    if (FHotButton == AButton) {
-      FHotButton = nullptr;
-      update();
-    }
-    return false;
-  case QEvent::MouseButtonPress:
-    CloseOpenMenus();
-    return true;
-  case QEvent::MouseButtonRelease: {
-    const auto *mouse = static_cast<QMouseEvent *>(AEvent);
-    if (mouse->button() != Qt::LeftButton || !AButton->rect().contains(mouse->position().toPoint()))
-      return true;
-    const std::function<void()> &click = AButton == btnZoom       ? OnZoomClick
-                                         : AButton == btnFavorite ? OnFavoriteClick
-                                                                  : OnTranslateClick;
-    if (AButton == pnlSecure)
-      ShowSecurityHint();
-    else if (click)
-      click();
-    return true;
-  }
-  default:
-    return false;
-  }
 }
 
 void TURLDisplay::ShowSecurityHint()

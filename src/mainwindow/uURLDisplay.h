@@ -7,10 +7,10 @@
 
 #include <functional>
 
-class QLabel;
 class QLineEdit;
 class QTextEdit;
 class TFaviconCache;
+class TGlyphButton;
 class THistoryManager;
 class TfrmOmniboxOverlay;
 
@@ -55,8 +55,6 @@ public:
   QString DisplayURLText() const { return FDisplayURLText; }
   QColor AddressBarColor() const { return FAddressBarColor; }
   QColor FrameColor() const { return FFrameColor; }
-  // A button's background: the hover colour while the mouse is over it.
-  QColor ButtonColor(const QLabel *AButton) const;
 
   // Closes the main menu and the page's context menu.
   std::function<void()> CloseMenus;
@@ -64,12 +62,12 @@ public:
   std::function<void()> OnFavoriteClick;
   std::function<void()> OnTranslateClick;
 
-  QLabel *const pnlSecure;
+  TGlyphButton *const pnlSecure;
   QLineEdit *const inlURL;
   QTextEdit *const reURLDisplay;
-  QLabel *const btnZoom;
-  QLabel *const btnFavorite;
-  QLabel *const btnTranslate;
+  TGlyphButton *const btnZoom;
+  TGlyphButton *const btnFavorite;
+  TGlyphButton *const btnTranslate;
 
 protected:
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
@@ -79,7 +77,6 @@ private:
   TBrowserFrame *ActiveBrowser() const;
   bool EditEvent(QEvent *AEvent);
   bool KeyDown(QObject *AWatched, const QKeyEvent &AKey);
-  bool ButtonEvent(QLabel *AButton, QEvent *AEvent);
   void PasteAndGo(Qt::KeyboardModifiers AShift);
   void ShowSecurityHint();
   void CentreDisplayText();
@@ -93,5 +90,4 @@ private:
   TPageSecurityState FLastRenderedSecurityState = pssUnknown;
   QColor FAddressBarColor;
   QColor FFrameColor;
-  const QLabel *FHotButton = nullptr;
 };

@@ -9,10 +9,10 @@
 #include "history/uHistoryManager.h"
 #include "history/uOmniboxOverlay.h"
 #include "mainwindow/uURLDisplay.h"
+#include "ui/uGlyphButton.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -193,7 +193,7 @@ private slots:
     QVERIFY(!Bar->inlURL->isHidden());
     QVERIFY(Bar->reURLDisplay->isHidden());
     QVERIFY(Bar->btnTranslate->isHidden());
-    QCOMPARE(Bar->pnlSecure->text(), IconFont::GlyphText(IconFont::Glyph::Info));
+    QCOMPARE(Bar->pnlSecure->Glyph(), IconFont::Glyph::Info);
     QCOMPARE(Bar->reURLDisplay->focusPolicy(), Qt::ClickFocus);
   }
 
@@ -428,29 +428,47 @@ private slots:
     QVERIFY(Fragments().value(0) == (TFragment{"third.cz", QColor(0, 0, 0xFF), true}));
   }
 
+  // The resting or hover background of a button, where no glyph covers it.
+  static QColor ButtonBackground(TGlyphButton *AButton)
+  {
+    return AButton->grab().toImage().pixelColor(4, AButton->height() / 2);
+  }
+
   void mouseFeedbackColours()
   {
+    const QColor hover(0xE1, 0xE6, 0xED);
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(Bar->inlURL, &enter);
-    QCOMPARE(Bar->AddressBarColor(), QColor(0xE1, 0xE6, 0xED));
-    QCOMPARE(Bar->FrameColor(), QColor(0xE1, 0xE6, 0xED));
-    QCOMPARE(Bar->ButtonColor(Bar->btnZoom), QColor(0xE1, 0xE6, 0xED));
+    QCOMPARE(Bar->AddressBarColor(), hover);
+    QCOMPARE(Bar->FrameColor(), hover);
+    QCOMPARE(Bar->inlURL->palette().color(QPalette::Base), hover);
+    QCOMPARE(ButtonBackground(Bar->btnZoom), hover);
     QCoreApplication::sendEvent(Bar->inlURL, &leave);
     QCOMPARE(Bar->AddressBarColor(), BarColor);
+    QCOMPARE(ButtonBackground(Bar->btnZoom), BarColor);
+    // Not while the edit has the focus.
+    Bar->inlURL->setFocus();
+    QCoreApplication::sendEvent(Bar->inlURL, &enter);
+    QCOMPARE(Bar->AddressBarColor(), BarColor);
 
-    for (QLabel *button : {Bar->btnZoom, Bar->btnFavorite, Bar->btnTranslate}) {
-      QCoreApplication::sendEvent(button, &enter);
-      QCOMPARE(Bar->ButtonColor(button), QColor(0xCD, 0xD2, 0xD9));
-      QCOMPARE(Bar->ButtonColor(Bar->pnlSecure), QColor(Qt::white));
-      QCoreApplication::sendEvent(button, &leave);
-      QCOMPARE(Bar->ButtonColor(button), BarColor);
+    Bar->btnTranslate->show();
+    for (TGlyphButton *button : {Bar->btnZoom, Bar->btnFavorite, Bar->btnTranslate}) {
+      QTest::mouseMove(button, QPoint(4, button->height() / 2));
+      QTRY_VERIFY(button->underMouse());
+      QCOMPARE(ButtonBackground(button), QColor(0xCD, 0xD2, 0xD9));
+      QTest::mouseMove(Strip, QPoint(2, 2));
+      QTRY_VERIFY(!button->underMouse());
+      QCOMPARE(ButtonBackground(button), BarColor);
     }
+    QTest::mouseMove(Bar->pnlSecure, QPoint(4, Bar->pnlSecure->height() / 2));
+    QTRY_VERIFY(Bar->pnlSecure->underMouse());
+    QCOMPARE(ButtonBackground(Bar->pnlSecure), QColor(Qt::white));
 
     QTest::mouseClick(Bar->btnFavorite, Qt::LeftButton);
     QCOMPARE(MenuCloses, 1);
     QCOMPARE(FavoriteClicks, 1);
-    // Released outside the button: no click.
+    // Released outside the button: the menus close, but no click.
     QTest::mousePress(Bar->btnFavorite, Qt::LeftButton);
     QTest::mouseRelease(Bar->btnFavorite, Qt::LeftButton, {}, QPoint(-5, -5));
     QCOMPARE(MenuCloses, 2);
@@ -474,7 +492,8 @@ private slots:
     QCOMPARE(shown, (QStringList{"Zabezpečení stránky:\nVyhledá text v poli adresy vyhledávačem Google (Ctrl+F)",
                                  "Zabezpečení stránky:\nZabezpečené připojení"}));
     QCOMPARE(MenuCloses, 2);
-    QCOMPARE(Bar->pnlSecure->text(), IconFont::GlyphText(IconFont::Glyph::Lock));
+    QCOMPARE(Bar->pnlSecure->Glyph(), IconFont::Glyph::Lock);
+    QCOMPARE(Bar->pnlSecure->GlyphColor(), QColor(Qt::darkGreen));
   }
 };
 
