@@ -21,9 +21,10 @@
 
 namespace {
 
-const char *const Words[] = {"zpravy", "domaci", "sport", "pocasi", "login", "protokol", "kontrola", "vozidlo",
-                             "stanice", "mereni", "emise", "seznam", "detail", "tisk", "vysledky", "archiv",
-                             "nastaveni", "napoveda", "uzivatel", "obchod", "clanek", "galerie", "video", "mapa"};
+const char *const Words[] = {"zpravy",   "domaci",  "sport",    "pocasi",  "login",     "protokol",
+                             "kontrola", "vozidlo", "stanice",  "mereni",  "emise",     "seznam",
+                             "detail",   "tisk",    "vysledky", "archiv",  "nastaveni", "napoveda",
+                             "uzivatel", "obchod",  "clanek",   "galerie", "video",     "mapa"};
 constexpr int Hosts = 200;
 
 QByteArray IconPng(int ASeed)
@@ -56,8 +57,10 @@ struct TOmnibox {
     for (int host = 0; host < Hosts; ++host)
       Cache.SetUserIcon(QStringLiteral("www.%1.cz").arg(host), IconPng(host));
     for (int i = 0; i < AItems; ++i) {
-      const QString url =
-          QStringLiteral("https://www.%1.cz/%2/%3/%4?id=%5").arg(random() % Hosts).arg(word(), word(), word()).arg(i);
+      const QString url = QStringLiteral("https://www.%1.cz/%2/%3/%4?id=%5")
+                              .arg(random() % Hosts)
+                              .arg(word(), word(), word())
+                              .arg(i);
       const QString title = word() + u" článek " + QString::number(i);
       for (unsigned visit = random() % 3; visit < 3; ++visit)
         History.Add(url, title);

@@ -35,9 +35,13 @@ const QColor DescriptionColor(0x88, 0x88, 0x88);
 // Rows are drawn by the overlay itself.
 class TSuggestionDelegate : public QStyledItemDelegate {
 public:
-  explicit TSuggestionDelegate(TfrmOmniboxOverlay *AOverlay) : QStyledItemDelegate(AOverlay), FOverlay(AOverlay) {}
+  explicit TSuggestionDelegate(TfrmOmniboxOverlay *AOverlay)
+      : QStyledItemDelegate(AOverlay), FOverlay(AOverlay)
+  {
+  }
 
-  void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+  void paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
+             const QModelIndex &AIndex) const override
   {
     FOverlay->DrawRow(*APainter, AOption.rect, AIndex.row(), AOption.state.testFlag(QStyle::State_Selected),
                       AOption.state.testFlag(QStyle::State_MouseOver));
@@ -62,7 +66,8 @@ bool IsOverlayKey(int AKey)
 } // namespace
 
 TfrmOmniboxOverlay::TfrmOmniboxOverlay(QWidget *AOwner)
-    : QWidget(AOwner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+    : QWidget(AOwner,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
       edtInput(new QLineEdit(this)), lstSuggest(new QListWidget(this))
 {
   setObjectName(QStringLiteral("frmOmniboxOverlay"));
@@ -341,7 +346,8 @@ bool TfrmOmniboxOverlay::eventFilter(QObject *AWatched, QEvent *AEvent)
       CloseOverlay();
     return false;
   }
-  if (AWatched == lstSuggest->viewport() && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) &&
+  if (AWatched == lstSuggest->viewport() &&
+      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) &&
       static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton) {
     // A press moves the focus to the list without closing; the click (if any) follows the release.
     FInternalFocusChange = type == QEvent::MouseButtonPress;
@@ -386,7 +392,8 @@ void TfrmOmniboxOverlay::WatchApplication(QObject *AWatched, QEvent *AEvent)
   }
 }
 
-void TfrmOmniboxOverlay::DrawRow(QPainter &APainter, const QRect &ARect, int ARow, bool ASelected, bool AHot) const
+void TfrmOmniboxOverlay::DrawRow(QPainter &APainter, const QRect &ARect, int ARow, bool ASelected,
+                                 bool AHot) const
 {
   if (ARow < 0 || ARow >= FItems.size())
     return;
@@ -395,8 +402,8 @@ void TfrmOmniboxOverlay::DrawRow(QPainter &APainter, const QRect &ARect, int ARo
 
   int textLeft = ARect.left() + TextMargin;
   if (item.IconIndex >= 0 && FFaviconCache && FFaviconCache->Images()) {
-    FFaviconCache->Images()->Draw(APainter, ARect.left() + TextMargin, ARect.top() + (RowHeight - IconSize) / 2,
-                                  item.IconIndex);
+    FFaviconCache->Images()->Draw(APainter, ARect.left() + TextMargin,
+                                  ARect.top() + (RowHeight - IconSize) / 2, item.IconIndex);
     textLeft = ARect.left() + IconTextLeft;
   }
   const QRect area(QPoint(textLeft, ARect.top() + TextVerticalInset),
@@ -431,7 +438,7 @@ void TfrmOmniboxOverlay::DrawRow(QPainter &APainter, const QRect &ARect, int ARo
   descriptionFont.setPointSize(descriptionFont.pointSize() - 1);
   APainter.setFont(descriptionFont);
   APainter.setPen(DescriptionColor);
-  APainter.drawText(descriptionArea, flags,
-                    APainter.fontMetrics().elidedText(u"– " + item.Description, Qt::ElideRight,
-                                                      descriptionArea.width()));
+  APainter.drawText(
+      descriptionArea, flags,
+      APainter.fontMetrics().elidedText(u"– " + item.Description, Qt::ElideRight, descriptionArea.width()));
 }

@@ -26,8 +26,8 @@ QList<TOmniboxSuggestion> BuildHistorySuggestions(const THistoryManager *AHistor
   if (!AHistory || AText.isEmpty())
     return rows;
   for (const THistoryItem &item : AHistory->FindByPrefix(AText, MaxHistorySuggestions))
-    rows << TOmniboxSuggestion{osHistory, item.URL, item.Title, item.URL, item.URL,
-                               SuggestionIconIndex(ACache, item.URL)};
+    rows << TOmniboxSuggestion{osHistory, item.URL, item.Title,
+                               item.URL,  item.URL, SuggestionIconIndex(ACache, item.URL)};
   return rows;
 }
 
@@ -41,7 +41,8 @@ QList<TOmniboxSuggestion> BuildCommandSuggestions(const QString &AText)
     return rows;
   for (const QString &command : commands)
     if (command.contains(AText, Qt::CaseSensitive))
-      rows << TOmniboxSuggestion{osCommand, command, command, QStringLiteral("Interní příkaz"), QString(), -1};
+      rows << TOmniboxSuggestion{osCommand, command, command, QStringLiteral("Interní příkaz"),
+                                 QString(), -1};
   return rows;
 }
 

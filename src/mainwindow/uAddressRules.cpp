@@ -122,8 +122,8 @@ bool TAddressRules::IsIPv4Address(const QString &AText)
     host = host.left(colon);
   }
   const QList<QStringView> pieces = host.split(u'.');
-  return pieces.size() == 4 &&
-         std::all_of(pieces.cbegin(), pieces.cend(), [](QStringView p) { return IsNumberInRange(p, 0, 255); });
+  return pieces.size() == 4 && std::all_of(pieces.cbegin(), pieces.cend(),
+                                           [](QStringView p) { return IsNumberInRange(p, 0, 255); });
 }
 
 QString TAddressRules::SearchURL(const QString &AText)
@@ -169,8 +169,8 @@ QList<TURLSegment> TAddressRules::SplitURL(const QString &AText)
   const QString domain = slash < 0 ? rest : rest.left(slash);
   const QString path = slash < 0 ? QString() : rest.mid(slash);
   QList<TURLSegment> segments;
-  for (const TURLSegment &segment : {TURLSegment{upProtocol, protocol}, TURLSegment{upDomain, domain},
-                                     TURLSegment{upPath, path}})
+  for (const TURLSegment &segment :
+       {TURLSegment{upProtocol, protocol}, TURLSegment{upDomain, domain}, TURLSegment{upPath, path}})
     if (!segment.Text.isEmpty())
       segments << segment;
   return segments;

@@ -87,7 +87,9 @@ const TURLSecurityStyle &StyleFor(const QString &AText, TPageSecurityState AStat
 
 QTextCharFormat PartFormat(const TURLSecurityStyle &AStyle, TURLPart APart, const QColor &ADefault)
 {
-  const TURLTextStyle &part = APart == upProtocol ? AStyle.Protocol : APart == upDomain ? AStyle.Domain : AStyle.Path;
+  const TURLTextStyle &part = APart == upProtocol ? AStyle.Protocol
+                              : APart == upDomain ? AStyle.Domain
+                                                  : AStyle.Path;
   QTextCharFormat format;
   format.setForeground(SettingColor(part.Color, ADefault));
   format.setFontWeight(part.Style & fsBold ? QFont::Bold : QFont::Normal);
@@ -198,7 +200,10 @@ TURLDisplay::TURLDisplay(QWidget *AParent)
 
 TURLDisplay::~TURLDisplay() = default;
 
-void TURLDisplay::SetFaviconCache(TFaviconCache *ACache) { FOmnibox->SetFaviconCache(ACache); }
+void TURLDisplay::SetFaviconCache(TFaviconCache *ACache)
+{
+  FOmnibox->SetFaviconCache(ACache);
+}
 
 TBrowserFrame *TURLDisplay::ActiveBrowser() const
 {
@@ -211,7 +216,10 @@ void TURLDisplay::CloseOpenMenus()
     CloseMenus();
 }
 
-void TURLDisplay::UpdateAddressBar(const QString &aURL) { inlURL->setText(TAddressRules::DisplayURL(aURL)); }
+void TURLDisplay::UpdateAddressBar(const QString &aURL)
+{
+  inlURL->setText(TAddressRules::DisplayURL(aURL));
+}
 
 void TURLDisplay::RenderURLDisplay(const QString &AText)
 {

@@ -45,7 +45,8 @@ QString Describe(const QList<TFragment> &AFragments)
 {
   QStringList parts;
   for (const TFragment &f : AFragments)
-    parts << QStringLiteral("%1 %2%3").arg(f.Text, f.Color.name(), f.Bold ? QStringLiteral(" bold") : QString());
+    parts << QStringLiteral("%1 %2%3").arg(f.Text, f.Color.name(),
+                                           f.Bold ? QStringLiteral(" bold") : QString());
   return parts.join(QStringLiteral(" | "));
 }
 
@@ -93,7 +94,8 @@ private:
   void ClickIntoAddress()
   {
     const int closes = OverlayCloses;
-    QTest::mouseClick(Bar->inlURL->isVisible() ? static_cast<QWidget *>(Bar->inlURL) : Bar->reURLDisplay->viewport(),
+    QTest::mouseClick(Bar->inlURL->isVisible() ? static_cast<QWidget *>(Bar->inlURL)
+                                               : Bar->reURLDisplay->viewport(),
                       Qt::LeftButton, {}, QPoint(10, 10));
     QTRY_VERIFY(Overlay()->isVisible());
     QTRY_VERIFY(Overlay()->isActiveWindow());
@@ -142,7 +144,8 @@ private slots:
     History = std::make_unique<THistoryManager>();
     for (int page = 1; page <= 3; ++page)
       for (int visit = 0; visit < page; ++visit)
-        History->Add(QStringLiteral("https://example.cz/page%1").arg(page), QStringLiteral("Page %1").arg(page));
+        History->Add(QStringLiteral("https://example.cz/page%1").arg(page),
+                     QStringLiteral("Page %1").arg(page));
 
     Window = std::make_unique<QWidget>();
     auto *layout = new QVBoxLayout(Window.get());
@@ -189,7 +192,8 @@ private slots:
   void startsWithTheSearchHomeAndTheHints()
   {
     QCOMPARE(Bar->inlURL->text(), QStringLiteral("https://www.google.com"));
-    QCOMPARE(Bar->inlURL->placeholderText(), QStringLiteral("Zadejte dotaz pro vyhledávač Google nebo adresu URL"));
+    QCOMPARE(Bar->inlURL->placeholderText(),
+             QStringLiteral("Zadejte dotaz pro vyhledávač Google nebo adresu URL"));
     QVERIFY(!Bar->inlURL->isHidden());
     QVERIFY(Bar->reURLDisplay->isHidden());
     QVERIFY(Bar->btnTranslate->isHidden());
@@ -371,7 +375,8 @@ private slots:
 
   void colouredDisplayFollowsTheSecurityStyles()
   {
-    const QColor black(Qt::black), grey66(0x66, 0x66, 0x66), grey77(0x77, 0x77, 0x77), grey80(0x80, 0x80, 0x80);
+    const QColor black(Qt::black), grey66(0x66, 0x66, 0x66), grey77(0x77, 0x77, 0x77),
+        grey80(0x80, 0x80, 0x80);
     struct TCase {
       const char *Name;
       const char *PageURL; // empty: no tab
@@ -380,17 +385,32 @@ private slots:
       QList<TFragment> Expected;
     };
     const std::vector<TCase> cases = {
-        {"secure", "https://example.cz/", true, "example.cz/path",
+        {"secure",
+         "https://example.cz/",
+         true,
+         "example.cz/path",
          {{"example.cz", black}, {"/path", grey66}}},
-        {"secure with protocol", "https://example.cz/", true, "https://example.cz",
+        {"secure with protocol",
+         "https://example.cz/",
+         true,
+         "https://example.cz",
          {{"https://", grey77}, {"example.cz", black}}},
-        {"insecure", "http://example.cz/", true, "example.cz/path",
+        {"insecure",
+         "http://example.cz/",
+         true,
+         "example.cz/path",
          {{"example.cz", QColor(0xC0, 0, 0)}, {"/path", grey66}}},
-        {"certificate error", "https://example.cz/", false, "example.cz/a",
+        {"certificate error",
+         "https://example.cz/",
+         false,
+         "example.cz/a",
          {{"example.cz", QColor(0xFF, 0, 0), true}, {"/a", black}}},
         // equal formats make one fragment
         {"no tab", "", true, "example.cz/a", {{"example.cz/a", grey80}}},
-        {"internal page on an insecure tab", "http://example.cz/", true, "tarvo://settings",
+        {"internal page on an insecure tab",
+         "http://example.cz/",
+         true,
+         "tarvo://settings",
          {{"tarvo:", black}, {"//settings", grey66}}},
     };
     for (const TCase &c : cases) {
@@ -399,7 +419,8 @@ private slots:
       if (*c.PageURL)
         AddTab(QString::fromUtf8(c.PageURL), c.Succeeded);
       Bar->RenderURLDisplay(QString::fromUtf8(c.Text));
-      QVERIFY2(Fragments() == c.Expected, qPrintable(QString::fromUtf8(c.Name) + u": " + Describe(Fragments())));
+      QVERIFY2(Fragments() == c.Expected,
+               qPrintable(QString::fromUtf8(c.Name) + u": " + Describe(Fragments())));
     }
   }
 
@@ -489,8 +510,9 @@ private slots:
     QTest::mouseClick(Bar->pnlSecure, Qt::LeftButton);
     Bar->SetSecurityIndicator(IconFont::Glyph::Lock, Qt::darkGreen, QStringLiteral("Zabezpečené připojení"));
     QTest::mouseClick(Bar->pnlSecure, Qt::LeftButton);
-    QCOMPARE(shown, (QStringList{"Zabezpečení stránky:\nVyhledá text v poli adresy vyhledávačem Google (Ctrl+F)",
-                                 "Zabezpečení stránky:\nZabezpečené připojení"}));
+    QCOMPARE(shown,
+             (QStringList{"Zabezpečení stránky:\nVyhledá text v poli adresy vyhledávačem Google (Ctrl+F)",
+                          "Zabezpečení stránky:\nZabezpečené připojení"}));
     QCOMPARE(MenuCloses, 2);
     QCOMPARE(Bar->pnlSecure->Glyph(), IconFont::Glyph::Lock);
     QCOMPARE(Bar->pnlSecure->GlyphColor(), QColor(Qt::darkGreen));

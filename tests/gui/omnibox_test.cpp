@@ -64,7 +64,8 @@ private slots:
     History = std::make_unique<THistoryManager>();
     for (int page = 1; page <= 14; ++page)
       for (int visit = 0; visit < page; ++visit)
-        History->Add(QStringLiteral("https://example.cz/page%1").arg(page), QStringLiteral("Page %1").arg(page));
+        History->Add(QStringLiteral("https://example.cz/page%1").arg(page),
+                     QStringLiteral("Page %1").arg(page));
     History->Add(QStringLiteral("https://www.seznam.cz/"), QStringLiteral("Seznam"));
 
     Window = std::make_unique<QWidget>();
@@ -350,15 +351,17 @@ private slots:
   {
     Open();
     QTest::keyClicks(Overlay->edtInput, QStringLiteral("zz"));
-    Overlay->ShowSuggestions({{osHistory, QStringLiteral("u"), QString(), QStringLiteral("d"), QString(), -1}});
+    Overlay->ShowSuggestions(
+        {{osHistory, QStringLiteral("u"), QString(), QStringLiteral("d"), QString(), -1}});
     const QRect rect(0, 0, 400, 36);
     struct TCase {
       bool Selected;
       bool Hot;
       QColor Background;
     };
-    for (const TCase &c : {TCase{true, false, QColor(0xF4, 0xF3, 0xF1)}, TCase{false, true, QColor(0xFA, 0xF8, 0xF6)},
-                           TCase{true, true, QColor(0xF4, 0xF3, 0xF1)}, TCase{false, false, QColor(Qt::white)}}) {
+    for (const TCase &c :
+         {TCase{true, false, QColor(0xF4, 0xF3, 0xF1)}, TCase{false, true, QColor(0xFA, 0xF8, 0xF6)},
+          TCase{true, true, QColor(0xF4, 0xF3, 0xF1)}, TCase{false, false, QColor(Qt::white)}}) {
       QImage image(rect.size(), QImage::Format_RGB32);
       image.fill(Qt::black);
       QPainter painter(&image);

@@ -31,7 +31,8 @@ protected:
   {
     for (int page = 1; page <= 14; ++page)
       for (int visit = 0; visit < page; ++visit)
-        History.Add(QStringLiteral("https://example.cz/page%1").arg(page), QStringLiteral("Page %1").arg(page));
+        History.Add(QStringLiteral("https://example.cz/page%1").arg(page),
+                    QStringLiteral("Page %1").arg(page));
     History.Add(QStringLiteral("https://www.seznam.cz/"), QStringLiteral("Seznam"));
     History.Add(QStringLiteral("https://docs.example.org/Settings/"), QStringLiteral("Docs"));
   }
@@ -64,11 +65,12 @@ TEST_F(OmniboxSuggestionsTest, CommandRowsMatchCaseSensitively)
   const std::vector<TCase> cases = {
       {"", {}},
       // history rows first (by score), then the commands containing the text, in their order
-      {"s", {"https://example.cz/page14", "https://example.cz/page13", "https://example.cz/page12",
-             "https://example.cz/page11", "https://example.cz/page10", "https://example.cz/page9",
-             "https://example.cz/page8", "https://example.cz/page7", "https://example.cz/page6",
-             "https://example.cz/page5", "tarvo://settings", "tarvo://history", "tarvo://downloads",
-             "tarvo://plugins"}},
+      {"s",
+       {"https://example.cz/page14", "https://example.cz/page13", "https://example.cz/page12",
+        "https://example.cz/page11", "https://example.cz/page10", "https://example.cz/page9",
+        "https://example.cz/page8", "https://example.cz/page7", "https://example.cz/page6",
+        "https://example.cz/page5", "tarvo://settings", "tarvo://history", "tarvo://downloads",
+        "tarvo://plugins"}},
       {"Settings", {"https://docs.example.org/Settings/"}},
       {"settings", {"https://docs.example.org/Settings/", "tarvo://settings"}},
       {"tarvo://h", {"tarvo://help", "tarvo://history"}},
@@ -110,11 +112,13 @@ TEST_F(OmniboxSuggestionsTest, HistoryRowsTakeCachedIconsOrAskForOne)
   const QString unknown = QStringLiteral("http://127.0.0.1:9/visited");
   History.Add(unknown, QStringLiteral("Local"));
 
-  EXPECT_EQ(BuildHistorySuggestions(&History, &cache, QStringLiteral("seznam")).value(0).IconIndex, seznamIcon);
+  EXPECT_EQ(BuildHistorySuggestions(&History, &cache, QStringLiteral("seznam")).value(0).IconIndex,
+            seznamIcon);
   EXPECT_EQ(BuildHistorySuggestions(&History, &cache, QStringLiteral("127.0.0.1")).value(0).IconIndex,
             cache.DefaultPageIconIndex());
   QTRY_COMPARE_WITH_TIMEOUT(TFaviconCache::RunningFetches(), 0, 20000);
-  EXPECT_TRUE(cache.FindEntry(TFaviconCache::AddressKey(unknown)).has_value()) << "the cache was asked for the icon";
+  EXPECT_TRUE(cache.FindEntry(TFaviconCache::AddressKey(unknown)).has_value())
+      << "the cache was asked for the icon";
 }
 
 } // namespace

@@ -11,7 +11,10 @@
 #include <vector>
 
 // Readable failure messages.
-static void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
+static void PrintTo(const QString &AText, std::ostream *AOut)
+{
+  *AOut << '"' << AText.toStdString() << '"';
+}
 
 namespace {
 
@@ -122,40 +125,37 @@ protected:
 };
 
 struct TSubmitCase {
-  const char *Name;
   const char *Text;
   Qt::KeyboardModifiers Shift;
   bool HasTab;
-  // Expected: navigations of the first tab, of a new tab (none made when empty and NewTab false),
-  // new windows and texts set into the bar.
-  QStringList FirstTab;
-  bool NewTab;
-  QStringList NewTabNavigations;
-  QStringList Windows;
-  QStringList Shown;
+  // What happened: "tab<N> <address>" for each navigation of tab N (a new tab is tab 1 when there was
+  // one before, else tab 0), "new tab", "window <address>", "shown <text>" for the bar's text.
+  QStringList Actions;
 };
 
 TEST_F(AddressSubmitTest, ShiftStateDecidesWhereAndHow)
 {
   const Qt::KeyboardModifiers none = Qt::NoModifier;
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier;
   const std::vector<TSubmitCase> cases = {
-      {"Enter on H", "example.cz", none, true, {"https://example.cz"}, false, {}, {}, {"https://example.cz"}},
-      {"Enter on W", "seznam", none, true, {Search + "seznam"}, false, {}, {}, {}},
-      {"surrounding blanks", "  example.cz  ", none, true, {"https://example.cz"}, false, {}, {}, {"https://example.cz"}},
-      {"blank text", "   ", none, true, {}, false, {}, {}, {}},
-      {"Ctrl+Enter on W", "seznam", Qt::ControlModifier, true, {"https://www.seznam.cz"}, false, {}, {}, {}},
-      {"Ctrl+Enter on H", "example.cz", Qt::ControlModifier, true, {"https://www.example.cz"}, false, {}, {}, {}},
-      {"Ctrl+Enter on http://www.H/P", "http://www.example.cz/a/b", Qt::ControlModifier, true,
-       {"https://www.example.cz/a/b"}, false, {}, {}, {}},
-      {"Alt+Enter", "example.cz", Qt::AltModifier, true, {}, true, {"https://example.cz"}, {}, {"https://example.cz"}},
-      {"Alt+Enter without a tab", "seznam", Qt::AltModifier, false, {}, true, {Search + "seznam"}, {}, {}},
-      {"Shift+Enter", "example.cz", Qt::ShiftModifier, true, {}, false, {}, {"https://example.cz"}, {}},
-      {"Shift+Alt+Enter is a new window", "localhost", Qt::ShiftModifier | Qt::AltModifier, true, {}, false, {},
-       {"http://localhost"}, {}},
-      {"Ctrl+Shift+Enter", "seznam", Qt::ControlModifier | Qt::ShiftModifier, true, {}, false, {},
-       {"https://www.seznam.cz"}, {}},
-      {"Enter without a tab", "example.cz", none, false, {}, false, {}, {}, {}},
-      {"Shift+Enter without a tab", "example.cz", Qt::ShiftModifier, false, {}, false, {}, {}, {}},
+      {"example.cz", none, true, {"tab0 https://example.cz", "shown https://example.cz"}},
+      {"seznam", none, true, {"tab0 " + Search + "seznam"}},
+      {"  example.cz  ", none, true, {"tab0 https://example.cz", "shown https://example.cz"}},
+      {"   ", none, true, {}},
+      // Ctrl+Enter on W, on H, on http://www.H/P
+      {"seznam", ctrl, true, {"tab0 https://www.seznam.cz"}},
+      {"example.cz", ctrl, true, {"tab0 https://www.example.cz"}},
+      {"http://www.example.cz/a/b", ctrl, true, {"tab0 https://www.example.cz/a/b"}},
+      // Alt+Enter: a new tab, also without one before
+      {"example.cz", alt, true, {"new tab", "tab1 https://example.cz", "shown https://example.cz"}},
+      {"seznam", alt, false, {"new tab", "tab0 " + Search + "seznam"}},
+      // Shift+Enter: a new window; Shift wins over Alt; Ctrl still completes
+      {"example.cz", shift, true, {"window https://example.cz"}},
+      {"localhost", shift | alt, true, {"window http://localhost"}},
+      {"seznam", ctrl | shift, true, {"window https://www.seznam.cz"}},
+      // without a tab, Enter and Shift+Enter do nothing
+      {"example.cz", none, false, {}},
+      {"example.cz", shift, false, {}},
   };
   for (const TSubmitCase &c : cases) {
     Tabs.clear();
@@ -166,17 +166,19 @@ TEST_F(AddressSubmitTest, ShiftStateDecidesWhereAndHow)
 
     Rules.SubmitAddressText(QString::fromUtf8(c.Text), c.Shift);
 
-    const size_t newTab = c.HasTab ? 1 : 0;
-    if (c.HasTab) {
-      EXPECT_EQ(Navigations(0), c.FirstTab) << c.Name;
+    QStringList actions;
+    for (const QString &arguments : NewTabArguments) {
+      EXPECT_EQ(arguments, QStringLiteral("about:blank|plain|")) << c.Text;
+      actions << QStringLiteral("new tab");
     }
-    ASSERT_EQ(Tabs.size(), newTab + (c.NewTab ? 1 : 0)) << c.Name;
-    if (c.NewTab) {
-      EXPECT_EQ(NewTabArguments, QStringList{"about:blank|plain|"}) << c.Name;
-      EXPECT_EQ(Navigations(newTab), c.NewTabNavigations) << c.Name;
-    }
-    EXPECT_EQ(NewWindows, c.Windows) << c.Name;
-    EXPECT_EQ(ShownTexts, c.Shown) << c.Name;
+    for (size_t tab = 0; tab < Tabs.size(); ++tab)
+      for (const QString &url : Navigations(tab))
+        actions << QStringLiteral("tab%1 %2").arg(tab).arg(url);
+    for (const QString &url : NewWindows)
+      actions << u"window " + url;
+    for (const QString &text : ShownTexts)
+      actions << u"shown " + text;
+    EXPECT_EQ(actions, c.Actions) << c.Text << " " << c.Shift.toInt();
   }
 }
 
@@ -218,20 +220,25 @@ TEST_F(AddressRulesTest, CompleteDomain)
     EXPECT_EQ(TAddressRules::CompleteDomain(QString::fromUtf8(c.Text), c.WWW), QString::fromUtf8(c.Expected))
         << c.Text;
   UserSetup().General.DefaultTLD = QStringLiteral(".com");
-  EXPECT_EQ(TAddressRules::CompleteDomain(QStringLiteral("seznam"), true), QStringLiteral("https://www.seznam.com"));
+  EXPECT_EQ(TAddressRules::CompleteDomain(QStringLiteral("seznam"), true),
+            QStringLiteral("https://www.seznam.com"));
 }
 
 TEST_F(AddressRulesTest, IsIPv4Address)
 {
   const std::vector<std::pair<const char *, bool>> cases = {
-      {"192.168.1.10", true},    {"0.0.0.0", true},          {"255.255.255.255", true},
-      {"01.2.3.4", true},        {"1.2.3.4:1", true},        {"1.2.3.4:65535", true},
-      {"192.168.1.300", false},  {"256.1.1.1", false},       {"1.2.3", false},
-      {"1.2.3.4.5", false},      {"1..3.4", false},          {"1.2.3.", false},
-      {"a.b.c.d", false},        {"1.2.3.-4", false},        {"1.2.3.+4", false},
-      {"", false},               {"1.2.3.4:0", false},       {"1.2.3.4:65536", false},
-      {"1.2.3.4:", false},       {"1.2.3.4:80:90", false},   {"1.2.3.4:http", false},
-      {"1.2.3.4 ", false},       {"localhost:3000", false},  {"1.2.3.4:99999999999", false},
+      {"192.168.1.10", true},    {"0.0.0.0", true},
+      {"255.255.255.255", true}, {"01.2.3.4", true},
+      {"1.2.3.4:1", true},       {"1.2.3.4:65535", true},
+      {"192.168.1.300", false},  {"256.1.1.1", false},
+      {"1.2.3", false},          {"1.2.3.4.5", false},
+      {"1..3.4", false},         {"1.2.3.", false},
+      {"a.b.c.d", false},        {"1.2.3.-4", false},
+      {"1.2.3.+4", false},       {"", false},
+      {"1.2.3.4:0", false},      {"1.2.3.4:65536", false},
+      {"1.2.3.4:", false},       {"1.2.3.4:80:90", false},
+      {"1.2.3.4:http", false},   {"1.2.3.4 ", false},
+      {"localhost:3000", false}, {"1.2.3.4:99999999999", false},
   };
   for (const auto &[text, expected] : cases)
     EXPECT_EQ(TAddressRules::IsIPv4Address(QString::fromUtf8(text)), expected) << text;
@@ -267,14 +274,17 @@ TEST_F(AddressRulesTest, ShortenURLForDisplay)
       {"/", ""},
   };
   for (const auto &[url, expected] : cases)
-    EXPECT_EQ(TAddressRules::ShortenURLForDisplay(QString::fromUtf8(url)), QString::fromUtf8(expected)) << url;
+    EXPECT_EQ(TAddressRules::ShortenURLForDisplay(QString::fromUtf8(url)), QString::fromUtf8(expected))
+        << url;
 }
 
 TEST_F(AddressRulesTest, DisplayURLKeepsInternalAddresses)
 {
-  EXPECT_EQ(TAddressRules::DisplayURL(QStringLiteral("tarvo://settings")), QStringLiteral("tarvo://settings"));
+  EXPECT_EQ(TAddressRules::DisplayURL(QStringLiteral("tarvo://settings")),
+            QStringLiteral("tarvo://settings"));
   EXPECT_EQ(TAddressRules::DisplayURL(QStringLiteral("Tarvo://help/")), QStringLiteral("Tarvo://help/"));
-  EXPECT_EQ(TAddressRules::DisplayURL(QStringLiteral("https://www.example.cz/")), QStringLiteral("example.cz"));
+  EXPECT_EQ(TAddressRules::DisplayURL(QStringLiteral("https://www.example.cz/")),
+            QStringLiteral("example.cz"));
 }
 
 TEST_F(AddressRulesTest, SplitURL)
@@ -286,7 +296,8 @@ TEST_F(AddressRulesTest, SplitURL)
   const std::vector<TCase> cases = {
       {"", {}},
       {"   ", {}},
-      {"https://example.cz/a?b=c#d", {{upProtocol, "https://"}, {upDomain, "example.cz"}, {upPath, "/a?b=c#d"}}},
+      {"https://example.cz/a?b=c#d",
+       {{upProtocol, "https://"}, {upDomain, "example.cz"}, {upPath, "/a?b=c#d"}}},
       {"HTTP://Example.cz", {{upProtocol, "http://"}, {upDomain, "Example.cz"}}},
       {"  example.cz/path  ", {{upDomain, "example.cz"}, {upPath, "/path"}}},
       {"example.cz", {{upDomain, "example.cz"}}},
