@@ -133,18 +133,6 @@ TURLDisplay::TURLDisplay(QWidget *AParent)
   for (TGlyphButton *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate})
     connect(button, &QAbstractButton::pressed, this, &TURLDisplay::CloseOpenMenus);
   connect(pnlSecure, &QAbstractButton::clicked, this, &TURLDisplay::ShowSecurityHint);
-  connect(btnZoom, &QAbstractButton::clicked, this, [this]() {
-    if (OnZoomClick)
-      OnZoomClick();
-  });
-  connect(btnFavorite, &QAbstractButton::clicked, this, [this]() {
-    if (OnFavoriteClick)
-      OnFavoriteClick();
-  });
-  connect(btnTranslate, &QAbstractButton::clicked, this, [this]() {
-    if (OnTranslateClick)
-      OnTranslateClick();
-  });
 
   inlURL->setObjectName(QStringLiteral("inlURL"));
   inlURL->setFrame(false);

@@ -56,11 +56,9 @@ public:
   QColor AddressBarColor() const { return FAddressBarColor; }
   QColor FrameColor() const { return FFrameColor; }
 
-  // Closes the main menu and the page's context menu.
+  // Closes the main menu and the page's context menu; pressing any of the buttons, the edit or the
+  // display calls it first. The owner connects the zoom, favorite and translate buttons' clicks.
   std::function<void()> CloseMenus;
-  std::function<void()> OnZoomClick;
-  std::function<void()> OnFavoriteClick;
-  std::function<void()> OnTranslateClick;
 
   TGlyphButton *const pnlSecure;
   QLineEdit *const inlURL;

@@ -175,7 +175,7 @@ private slots:
     };
     Bar->Rules.OpenNewWindow = [this](const QString &AURL) { NewWindows << AURL; };
     Bar->CloseMenus = [this]() { ++MenuCloses; };
-    Bar->OnFavoriteClick = [this]() { ++FavoriteClicks; };
+    connect(Bar->btnFavorite, &QAbstractButton::clicked, this, [this]() { ++FavoriteClicks; });
 
     Window->show();
     Window->activateWindow();
