@@ -203,7 +203,13 @@ void TBankWindows::ActivateMainWindow()
   RestoreAndRaise();
 }
 
-qint64 TBankWindows::DoQueryBank(qint64 ABank) const { return ABank == FBank ? qint64(WindowID()) : 0; }
+qint64 TBankWindows::DoQueryBank(qint64 ABank) const
+{
+  // A window that is not shown is passed over, as the others would skip an invisible one.
+  if (ABank != FBank || !FMainWindow || !FMainWindow->isVisible())
+    return 0;
+  return qint64(WindowID());
+}
 
 qint64 TBankWindows::DoCopyData(quint64 ASender, quint32 AKind, const QString &AText)
 {

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ struct TWindow {
     Bank.SendToPluginPanel = [this](const QString &AHTML) { PluginSources << AHTML; };
     Bank.GetActiveBrowser = [this]() { return Frame.get(); };
     EXPECT_TRUE(Bank.Open(QStringLiteral("TfrmTarvo")));
+    Widget.show();
     if (AWithTab) {
       auto browser = std::make_unique<TFakeWebBrowser>();
       Fake = browser.get();
@@ -182,6 +184,9 @@ TEST_F(BankWindows, QueryBankIsAnsweredOnlyForTheOwnBank)
 {
   TWindow window(0, false);
   const quint64 id = window.ID();
+  window.Widget.hide();
+  EXPECT_EQ(FromOtherThread([id]() { return TLocalMessenger().SendQueryBank(id, 0).Result; }), 0) << "not shown";
+  window.Widget.show();
   EXPECT_EQ(FromOtherThread([id]() { return TLocalMessenger().SendQueryBank(id, 1).Result; }), 0);
   EXPECT_EQ(FromOtherThread([id]() { return TLocalMessenger().SendQueryBank(id, 0).Result; }), qint64(id));
   EXPECT_EQ(FromOtherThread([]() { return TLocalMessenger().FindBankWindow(0); }), id);
@@ -195,7 +200,6 @@ TEST_F(BankWindows, OpenURLWithoutTextOnlyRaisesTheWindow)
   auto send = [id](quint32 AKind, const QString &AText) {
     return FromOtherThread([=]() { return TLocalMessenger().SendCopyData(id, AKind, AText).Result; });
   };
-  window.Widget.show();
   window.Widget.showMinimized();
   ASSERT_TRUE(window.Widget.isMinimized());
   EXPECT_EQ(send(cdkOpenURL, QString()), 1);
@@ -318,7 +322,9 @@ TEST_F(BankWindows, SavedSourceGoesWhereTheDialogSays)
       proposed = QFileInfo(dialog->selectedFiles().value(0)).baseName();
       EXPECT_EQ(dialog->windowTitle(), u"Uložit zdrojový kód"_qs);
       EXPECT_EQ(dialog->selectedNameFilter(), u"Webová stránka (*.html)"_qs);
-      dialog->selectFile(chosen);
+      // Typed, as the user does: the folder, then the name.
+      dialog->setDirectory(QFileInfo(chosen).path());
+      dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(chosen).fileName());
       dialog->selectNameFilter(dialog->nameFilters().at(1));
       static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, through the public slot
     } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
@@ -332,6 +338,6 @@ TEST_F(BankWindows, SavedSourceGoesWhereTheDialogSays)
 
   const QString saved = FEnvironment.Root() + u"/saved/page.txt";
   EXPECT_EQ(proposed, u"Source_stanice_example_cz_a_b_c"_qs);
-  EXPECT_EQ(message, u"Zdrojový kód byl uložen do souboru\n"_qs + saved);
+  EXPECT_EQ(message, u"Zdrojový kód byl uložen do souboru\n"_qs + saved) << message.toStdString();
   EXPECT_EQ(ReadFileBytes(saved), QByteArray("\xEF\xBB\xBF<meta charset=\"utf-8\">\r\n<p>\xC4\x8C" "e\xC5\xA1tina</p>"));
 }
