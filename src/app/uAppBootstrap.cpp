@@ -6,6 +6,7 @@
 #include "app/uFolders.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebEnvironment.h"
+#include "mainwindow/uBankBranding.h"
 #include "mainwindow/uMainForm.h"
 #include "platform/uPlatform.h"
 #include "platform/uTermination.h"
@@ -49,18 +50,25 @@ int RunTarvo(int argc, char **argv)
 
   // 7. Main program.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Windows are composed through the graphics API from the start, as the pages need it: otherwise
+  // the main window is made anew, under another window id, when its first page appears.
+  if (!qEnvironmentVariableIsSet("QT_WIDGETS_RHI"))
+    qputenv("QT_WIDGETS_RHI", "1");
   QApplication application(argc, argv);
   if (!IconFont::CheckIconFont(QFileInfo(Platform::ExecutablePath()).absolutePath()))
     return 1;
   const TLaunchMode mode = AppParams::DetectLaunchMode(Platform::ExecutablePath());
   AppParams::SetLaunchMode(mode);
   Platform::SetWindowClassName(AppParams::WindowClassName(mode));
+  QApplication::setWindowIcon(TBankBranding::BankIcon(QStringLiteral("ICON_DEFAULT")));
 
   int exitCode = 0;
   {
     TMainForm mainForm;
     Platform::InstallTerminationHandler([&mainForm]() { mainForm.close(); });
     mainForm.show();
+    // The identity is the window's now; processes this one starts (other banks) choose their own.
+    Platform::ClearTaskbarIdentity();
     exitCode = application.exec();
   }
   // Pages are gone with the window; the profile goes last.

@@ -106,6 +106,8 @@ void SetTaskbarIdentity(const QString &AIdentity)
   QGuiApplication::setDesktopFileName(AIdentity);
 }
 
+void ClearTaskbarIdentity() { qunsetenv("RESOURCE_NAME"); }
+
 bool FontFamilyInstalled(const QString &AFamily)
 {
   return QFontDatabase::families().contains(AFamily, Qt::CaseInsensitive);

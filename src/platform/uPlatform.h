@@ -33,6 +33,8 @@ void MaskFloatingPointExceptions();
 void SetWindowClassName(const QString &AClassName);
 // Separate taskbar group: the window's instance name and desktop-file id.
 void SetTaskbarIdentity(const QString &AIdentity);
+// Keeps the identity from being inherited by processes started later; windows already made keep it.
+void ClearTaskbarIdentity();
 
 // Fonts.
 bool FontFamilyInstalled(const QString &AFamily);
