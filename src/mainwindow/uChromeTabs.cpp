@@ -310,7 +310,7 @@ bool TChromeTabs::Animating() const
     const TTab &tab = FTabs[i];
     const bool dragged = FDragging && i == FDragIndex;
     const qreal hoverTarget = (FHover.Index == i && FHover.Part != ptNone) ? 1 : 0;
-    if (tab.Spinning || (!dragged && (tab.X != tab.TargetX || tab.Width != tab.TargetWidth)) ||
+    if (tab.Spinning || (!dragged && tab.X != tab.TargetX) || tab.Width != tab.TargetWidth ||
         tab.Hover != hoverTarget)
       return true;
   }
@@ -330,12 +330,12 @@ void TChromeTabs::Tick()
     TTab &tab = FTabs[i];
     if (!(FDragging && i == FDragIndex)) {
       tab.X += (tab.TargetX - tab.X) * slide;
-      tab.Width += (tab.TargetWidth - tab.Width) * slide;
       if (std::abs(tab.TargetX - tab.X) < snap)
         tab.X = tab.TargetX;
-      if (std::abs(tab.TargetWidth - tab.Width) < snap)
-        tab.Width = tab.TargetWidth;
     }
+    tab.Width += (tab.TargetWidth - tab.Width) * slide;
+    if (std::abs(tab.TargetWidth - tab.Width) < snap)
+      tab.Width = tab.TargetWidth;
     const qreal hoverTarget = (FHover.Index == i && FHover.Part != ptNone) ? 1 : 0;
     tab.Hover = tab.Hover < hoverTarget ? qMin(hoverTarget, tab.Hover + fade) : qMax(hoverTarget, tab.Hover - fade);
   }
@@ -551,8 +551,9 @@ void TChromeTabs::DragTo(int AMouseX)
 {
   TTab &dragged = FTabs[FDragIndex];
   const qreal lastRight = TabsRightLimit() + S(NewTabSize);
-  dragged.X = qBound<qreal>(TabsLeft(), AMouseX - FDragGrab, qMax<qreal>(TabsLeft(), lastRight - dragged.Width));
-  const qreal centre = dragged.X + dragged.Width / 2;
+  dragged.X =
+      qBound<qreal>(TabsLeft(), AMouseX - FDragGrab, qMax<qreal>(TabsLeft(), lastRight - dragged.TargetWidth));
+  const qreal centre = dragged.X + dragged.TargetWidth / 2;
   int target = FDragIndex;
   while (target + 1 < FTabs.size() && centre > FTabs[target + 1].TargetX + FTabs[target + 1].TargetWidth / 2)
     ++target;

@@ -439,10 +439,10 @@ void TMainForm::SetUpTabStrip()
   FCurrentTabs = ChromeTabs1;
   FCurrentTabs->SetImages(ImageListFavicons.get());
   FCurrentTabs->SetInactiveTabOpacity(210);
+  ReadTabOptions();
   // The window is created with the frame the settings ask for, so it never changes while it
   // first appears.
   chkDisplayTopTabsInTitleBar->setChecked(!UserSetup().Design.TitleBarVisible);
-  ReadTabOptions();
   ApplyTabOptions();
 }
 
@@ -871,7 +871,8 @@ void TMainForm::ShowPluginPanel(bool Visible, int AWidth)
 {
   ExecuteHotKey(hkaHideMenu);
   const int total = Splitter->width();
-  Splitter->handle(1)->setVisible(Visible);
+  // A hidden column takes its splitter handle with it.
+  pnlPlugin->setVisible(Visible);
   Splitter->handle(1)->setEnabled(Visible);
   if (Visible) {
     const int width = AWidth == 0 ? 300 : AWidth;

@@ -2,7 +2,7 @@
 // the start address, tab closing by the page, background tabs, tab keys and tab icons.
 //
 // With TARVO_SCREENSHOT set to a file name, screenshotOfThreeTabs also saves a picture of the
-// window there (run it under Xvfb with QT_QPA_PLATFORM=xcb; scripts/main-window-screenshot.sh).
+// window there (run it under Xvfb with QT_QPA_PLATFORM=xcb, as README.md shows).
 
 #include "app/SegoeFonts.h"
 #include "app/uAppParams.h"
