@@ -372,14 +372,10 @@ void TQtWebBrowser::GetFavicon(TFaviconHandler AHandler)
     const QIcon icon = FPage->icon();
     QByteArray png;
     if (!icon.isNull()) {
-      const QList<QSize> sizes = icon.availableSizes();
-      QSize size(32, 32);
-      for (const QSize &available : sizes)
-        if (available.width() * available.height() > size.width() * size.height())
-          size = available;
+      // The icon lists hold 16 x 16 images and keep the top-left corner of anything larger.
       QBuffer buffer(&png);
       buffer.open(QIODevice::WriteOnly);
-      icon.pixmap(size).toImage().save(&buffer, "PNG");
+      icon.pixmap(QSize(16, 16), 1.0).toImage().save(&buffer, "PNG");
     }
     handler(true, png);
   });
