@@ -15,6 +15,7 @@
 #include "favicons/uImageList.h"
 #include "favorites/uFavoritesManager.h"
 #include "history/uHistoryManager.h"
+#include "mainwindow/uAddressRules.h"
 #include "mainwindow/uChromeTabs.h"
 #include "mainwindow/uHotKey.h"
 #include "mainwindow/uMainStatusBar.h"
@@ -74,28 +75,6 @@ TSecurityLook SecurityLook(TPageSecurityState AState)
   }
 }
 
-// The address as the address bar shows it: internal addresses as they are, others without
-// "https://" or "http://", "www." and one trailing "/".
-QString DisplayAddress(const QString &AURL)
-{
-  if (AURL.startsWith(u"tarvo://", Qt::CaseInsensitive))
-    return AURL;
-  if (AURL.trimmed().isEmpty() || AURL.trimmed().compare(AboutBlank, Qt::CaseInsensitive) == 0)
-    return AURL;
-  QString text = AURL.trimmed();
-  for (const QString &prefix : {QStringLiteral("https://"), QStringLiteral("http://")}) {
-    if (text.startsWith(prefix, Qt::CaseInsensitive)) {
-      text.remove(0, prefix.size());
-      break;
-    }
-  }
-  if (text.startsWith(u"www.", Qt::CaseInsensitive))
-    text.remove(0, 4);
-  if (text.endsWith(u'/'))
-    text.chop(1);
-  return text;
-}
-
 bool IsInternalURL(const QString &AURL)
 {
   return AURL.startsWith(u"tarvo://", Qt::CaseInsensitive) || AURL.startsWith(u"edge://", Qt::CaseInsensitive) ||
@@ -125,9 +104,10 @@ TMainForm::TMainForm(QWidget *AParent, TBrowserFactory ABrowserFactory)
 
   // 2. The engine environment tells us when it is ready.
   if (TWebEnvironment *environment = WebEnvironment()) {
-    environment->Start([this]() {
+    environment->Start([form = QPointer<TMainForm>(this)]() {
       // The window exists with a handle by now (the call is queued); post like the others do.
-      QCoreApplication::postEvent(this, new QEvent(AppMsg::WV_INITIALIZED));
+      if (form)
+        QCoreApplication::postEvent(form, new QEvent(AppMsg::WV_INITIALIZED));
     });
   }
 
@@ -652,7 +632,10 @@ void TMainForm::OpenNextStartupURL()
   CreateNewTab(url, false, QString());
   ++FStartupIndex;
   const QWidget *focus = focusWidget();
-  LogFmt("FOCUS | ActiveControl=%s", focus ? qUtf8Printable(focus->objectName()) : "NIL");
+  QString control = QStringLiteral("NIL");
+  if (focus)
+    control = focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className()) : focus->objectName();
+  LogLine(u"FOCUS | ActiveControl=" + control);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -891,7 +874,7 @@ void TMainForm::ShowPluginPanel(bool Visible, int AWidth)
 
 void TMainForm::UpdateAddressBar(const QString &aURL)
 {
-  inlURL->setText(DisplayAddress(aURL));
+  inlURL->setText(TAddressRules::DisplayURL(aURL));
   UpdateNavButtons();
 }
 
@@ -1001,7 +984,7 @@ void TMainForm::EndAddressEditing()
   FUserEditingURL = false;
   inlURL->setCursorPosition(0);
   FURLClicked = false;
-  inlURL->setText(DisplayAddress(text));
+  inlURL->setText(TAddressRules::DisplayURL(text));
   FDisplayURLText = inlURL->text();
   FLastRenderedURL.clear();
   RenderURLDisplay(inlURL->text());
@@ -1165,7 +1148,7 @@ void TMainForm::BrowserURLChanged(TBrowserFrame *ASender)
   // While the user types, the address stays as typed.
   if (!IsActiveFrame(ASender) || inlURL->hasFocus())
     return;
-  const QString shown = DisplayAddress(TarvoRouter().ToVirtual(ASender->CurrentURL()));
+  const QString shown = TAddressRules::DisplayURL(TarvoRouter().ToVirtual(ASender->CurrentURL()));
   inlURL->setText(shown);
   FDisplayURLText = shown;
   RenderURLDisplay(shown);
