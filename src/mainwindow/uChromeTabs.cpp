@@ -24,14 +24,14 @@ constexpr int ContentLeft = 18;
 constexpr int ContentRight = 16;
 constexpr int IconSize = 16;
 constexpr int CloseSize = 16;
-constexpr int Flare = 6;         // the outward curve where a tab meets the toolbar
+constexpr int Flare = 6; // the outward curve where a tab meets the toolbar
 constexpr int TopRadius = 7;
 constexpr int NewTabSize = 26;
 constexpr int WindowButtonWidth = 46;
 constexpr int DragAreaWidth = 40; // always left free to grab the window by
 
-constexpr int SlideMs = 100;  // tabs moving to their places
-constexpr int FadeMs = 300;   // hover look fading in and out
+constexpr int SlideMs = 100; // tabs moving to their places
+constexpr int FadeMs = 300;  // hover look fading in and out
 constexpr int SpinnerTickMs = 50;
 
 const QColor ContainerTop(0x62, 0x92, 0xDE);
@@ -337,7 +337,8 @@ void TChromeTabs::Tick()
     if (std::abs(tab.TargetWidth - tab.Width) < snap)
       tab.Width = tab.TargetWidth;
     const qreal hoverTarget = (FHover.Index == i && FHover.Part != ptNone) ? 1 : 0;
-    tab.Hover = tab.Hover < hoverTarget ? qMin(hoverTarget, tab.Hover + fade) : qMax(hoverTarget, tab.Hover - fade);
+    tab.Hover =
+        tab.Hover < hoverTarget ? qMin(hoverTarget, tab.Hover + fade) : qMax(hoverTarget, tab.Hover - fade);
   }
   FSpinnerAngle = std::fmod(FSpinnerAngle + FSpinnerStep * elapsed / SpinnerTickMs, 360.0);
   if (!Animating())
@@ -551,8 +552,8 @@ void TChromeTabs::DragTo(int AMouseX)
 {
   TTab &dragged = FTabs[FDragIndex];
   const qreal lastRight = TabsRightLimit() + S(NewTabSize);
-  dragged.X =
-      qBound<qreal>(TabsLeft(), AMouseX - FDragGrab, qMax<qreal>(TabsLeft(), lastRight - dragged.TargetWidth));
+  dragged.X = qBound<qreal>(TabsLeft(), AMouseX - FDragGrab,
+                            qMax<qreal>(TabsLeft(), lastRight - dragged.TargetWidth));
   const qreal centre = dragged.X + dragged.TargetWidth / 2;
   int target = FDragIndex;
   while (target + 1 < FTabs.size() && centre > FTabs[target + 1].TargetX + FTabs[target + 1].TargetWidth / 2)
@@ -767,7 +768,8 @@ void TChromeTabs::PaintTitle(QPainter &APainter, const QString &AText, const QRe
   QPainter text(&image);
   text.setFont(font());
   text.setPen(AColor);
-  text.drawText(QRect(QPoint(0, 0), ARect.size()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, AText);
+  text.drawText(QRect(QPoint(0, 0), ARect.size()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                AText);
   text.setCompositionMode(QPainter::CompositionMode_DestinationIn);
   QLinearGradient fade(ARect.width() - S(24), 0, ARect.width(), 0);
   fade.setColorAt(0, Qt::black);
@@ -822,7 +824,8 @@ void TChromeTabs::PaintTab(QPainter &APainter, int AIndex) const
       APainter.setBrush(QColor(0, 0, 0, down ? 60 : 30));
       APainter.drawEllipse(close);
     }
-    PaintCross(APainter, QRectF(close).center(), S(4) - 0.5, hot ? ActiveText : CloseGlyph, qMax<qreal>(1.2, 1.4 * FScale));
+    PaintCross(APainter, QRectF(close).center(), S(4) - 0.5, hot ? ActiveText : CloseGlyph,
+               qMax<qreal>(1.2, 1.4 * FScale));
   }
 }
 

@@ -140,7 +140,8 @@ private:
   void PaintSpinner(QPainter &APainter, const QRect &ARect) const;
   void PaintNewTabButton(QPainter &APainter) const;
   void PaintWindowButtons(QPainter &APainter) const;
-  void PaintCross(QPainter &APainter, const QPointF &ACentre, qreal AHalf, const QColor &AColor, qreal AWidth) const;
+  void PaintCross(QPainter &APainter, const QPointF &ACentre, qreal AHalf, const QColor &AColor,
+                  qreal AWidth) const;
 
   QList<TTab> FTabs;
   int FActive = -1;
@@ -167,7 +168,7 @@ private:
   int FDragIndex = -1;
   bool FDragging = false;
   qreal FDragGrab = 0;
-  bool FMovePending = false; // the background was pressed; moving the mouse moves the window
+  bool FMovePending = false;  // the background was pressed; moving the mouse moves the window
   bool FMovingWindow = false; // moved by us where the window manager cannot
   QPoint FMoveOrigin;
   QPoint FWindowOrigin;

@@ -60,13 +60,11 @@ constexpr std::array<THotKeyEntry, 43> HotKeys = {{
 }};
 
 constexpr const char *ActionNames[] = {
-    "AddFavorite", "NewTab",   "NewWindow",  "CloseTab",       "ShowMenu",          "HideMenu",
-    "Print",       "History",  "Downloads",  "CloseApp",       "Help",              "Feedback",
-    "NextTab",     "PrevTab",  "FocusAddressBar", "Tab1",      "Tab2",              "Tab3",
-    "Tab4",        "Tab5",     "Tab6",       "Tab7",           "Tab8",              "LastTab",
-    "Reload",      "ReloadIgnoreCache", "GoBack", "GoForward", "FullScreen",        "FullScreenWindow",
-    "ToggleBookmarksBar", "Find", "FindNext", "FindPrev",      "DevTools",          "ViewSource",
-    "Translate"};
+    "AddFavorite", "NewTab", "NewWindow", "CloseTab", "ShowMenu", "HideMenu", "Print", "History", "Downloads",
+    "CloseApp", "Help", "Feedback", "NextTab", "PrevTab", "FocusAddressBar", "Tab1", "Tab2", "Tab3", "Tab4",
+    "Tab5", "Tab6", "Tab7", "Tab8", "LastTab", "Reload", "ReloadIgnoreCache", "GoBack", "GoForward",
+    "FullScreen", "FullScreenWindow", "ToggleBookmarksBar", "Find", "FindNext", "FindPrev", "DevTools",
+    "ViewSource", "Translate"};
 static_assert(std::size(ActionNames) == hkaTranslate + 1, "one name per action");
 
 } // namespace

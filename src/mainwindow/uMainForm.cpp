@@ -58,7 +58,8 @@ struct TSecurityLook {
 
 TSecurityLook SecurityLook(TPageSecurityState AState)
 {
-  const QColor green(0x00, 0x80, 0x00), red(0xFF, 0x00, 0x00), olive(0x80, 0x80, 0x00), grey(0x80, 0x80, 0x80);
+  const QColor green(0x00, 0x80, 0x00), red(0xFF, 0x00, 0x00), olive(0x80, 0x80, 0x00),
+      grey(0x80, 0x80, 0x80);
   switch (AState) {
   case pssSecure:
     return {IconFont::Glyph::Lock, green, u"Připojení je zabezpečené (HTTPS)"};
@@ -77,8 +78,8 @@ TSecurityLook SecurityLook(TPageSecurityState AState)
 
 bool IsInternalURL(const QString &AURL)
 {
-  return AURL.startsWith(u"tarvo://", Qt::CaseInsensitive) || AURL.startsWith(u"edge://", Qt::CaseInsensitive) ||
-         AURL.startsWith(u"about:", Qt::CaseInsensitive);
+  return AURL.startsWith(u"tarvo://", Qt::CaseInsensitive) ||
+         AURL.startsWith(u"edge://", Qt::CaseInsensitive) || AURL.startsWith(u"about:", Qt::CaseInsensitive);
 }
 
 QColor SettingColor(TColor AColor, const QColor &ADefault)
@@ -212,7 +213,8 @@ QWidget *TMainForm::CreateAddressRow()
   auto *left = new QHBoxLayout(pnlLeftButtons);
   left->setContentsMargins(0, 0, 0, 0);
   left->setSpacing(2);
-  btnBack = CreateGlyphButton(QStringLiteral("btnBack"), IconFont::Glyph::Back, QStringLiteral("Kliknutím se vrátíte zpět"));
+  btnBack = CreateGlyphButton(QStringLiteral("btnBack"), IconFont::Glyph::Back,
+                              QStringLiteral("Kliknutím se vrátíte zpět"));
   btnForward = CreateGlyphButton(QStringLiteral("btnForward"), IconFont::Glyph::Forward,
                                  QStringLiteral("Kliknutím přejdete vpřed"));
   btnReload = CreateGlyphButton(QStringLiteral("btnReload"), IconFont::Glyph::Reload,
@@ -243,9 +245,11 @@ QWidget *TMainForm::CreateAddressRow()
   QFont urlFont(QStringLiteral("Segoe UI"));
   urlFont.setPixelSize(14);
   inlURL->setFont(urlFont);
-  btnZoom = CreateGlyphButton(QStringLiteral("btnZoom"), IconFont::Glyph::Zoom, QStringLiteral("Lupa: 100 %"));
+  btnZoom =
+      CreateGlyphButton(QStringLiteral("btnZoom"), IconFont::Glyph::Zoom, QStringLiteral("Lupa: 100 %"));
   btnFavorite = CreateGlyphButton(QStringLiteral("btnFavorite"), IconFont::Glyph::Star, QString());
-  btnTranslate = CreateGlyphButton(QStringLiteral("btnTranslate"), 0xF2B7, QStringLiteral("Přeložit stránku"));
+  btnTranslate =
+      CreateGlyphButton(QStringLiteral("btnTranslate"), 0xF2B7, QStringLiteral("Přeložit stránku"));
   field->addWidget(pnlSecure);
   field->addSpacing(6);
   field->addWidget(inlURL, 1);
@@ -260,18 +264,21 @@ QWidget *TMainForm::CreateAddressRow()
   auto *right = new QHBoxLayout(pnlRightButtons);
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(2);
-  btnWarning = CreateGlyphButton(QStringLiteral("btnWarning"), IconFont::Glyph::WarningMDL2, QStringLiteral("Upozornění"));
+  btnWarning = CreateGlyphButton(QStringLiteral("btnWarning"), IconFont::Glyph::WarningMDL2,
+                                 QStringLiteral("Upozornění"));
   btnWarning->SetGlyphColor(Qt::red);
-  btnPluginInfo =
-      CreateGlyphButton(QStringLiteral("btnPluginInfo"), IconFont::Glyph::Info, QStringLiteral("Nové rozšíření"));
+  btnPluginInfo = CreateGlyphButton(QStringLiteral("btnPluginInfo"), IconFont::Glyph::Info,
+                                    QStringLiteral("Nové rozšíření"));
   btnPluginInfo->SetGlyphColor(Qt::blue);
-  btnNewVer =
-      CreateGlyphButton(QStringLiteral("btnNewVer"), IconFont::Glyph::NewVersion, QStringLiteral("Nová verze ke stažení"));
+  btnNewVer = CreateGlyphButton(QStringLiteral("btnNewVer"), IconFont::Glyph::NewVersion,
+                                QStringLiteral("Nová verze ke stažení"));
   btnNewVer->SetGlyphColor(Qt::blue);
-  btnPrint = CreateGlyphButton(QStringLiteral("btnPrint"), IconFont::Glyph::Print, QStringLiteral("Tisk (Ctrl+P)"));
+  btnPrint =
+      CreateGlyphButton(QStringLiteral("btnPrint"), IconFont::Glyph::Print, QStringLiteral("Tisk (Ctrl+P)"));
   btnDownload = CreateGlyphButton(QStringLiteral("btnDownload"), IconFont::Glyph::Download,
                                   QStringLiteral("Stažené soubory (Ctrl+J)"));
-  btnMenu = CreateGlyphButton(QStringLiteral("btnMenu"), IconFont::Glyph::More, QStringLiteral("Přizpůsobit Tarvo (F10)"));
+  btnMenu = CreateGlyphButton(QStringLiteral("btnMenu"), IconFont::Glyph::More,
+                              QStringLiteral("Přizpůsobit Tarvo (F10)"));
   for (QWidget *button : {btnWarning, btnPluginInfo, btnNewVer, btnPrint, btnDownload, btnMenu})
     right->addWidget(button);
   row->addWidget(pnlRightButtons);
@@ -298,7 +305,8 @@ void TMainForm::CreateControls()
 
   pnlFavorite = new QFrame(client);
   pnlFavorite->setObjectName(QStringLiteral("pnlFavorite"));
-  pnlFavorite->setStyleSheet(QStringLiteral("#pnlFavorite { background: white; border-bottom: 1px solid #DADCE0; }"));
+  pnlFavorite->setStyleSheet(
+      QStringLiteral("#pnlFavorite { background: white; border-bottom: 1px solid #DADCE0; }"));
   column->addWidget(pnlFavorite);
 
   Splitter = new QSplitter(Qt::Horizontal, client);
@@ -362,11 +370,12 @@ void TMainForm::ApplyScaledSizes()
   pnlAddress->setFixedHeight(Scaled(42));
   const int fieldHeight = Scaled(42) - 2 * Scaled(4);
   pnlAddrBkg->setFixedHeight(fieldHeight);
-  pnlAddrBkg->setStyleSheet(QStringLiteral("#pnlAddrBkg { border-radius: %1px; } #pnlAddr { border-radius: %2px; }")
-                                .arg(fieldHeight / 2)
-                                .arg(fieldHeight / 2 - 2));
-  for (TGlyphButton *button : {btnBack, btnForward, btnReload, btnWarning, btnPluginInfo, btnNewVer, btnPrint,
-                               btnDownload, btnMenu})
+  pnlAddrBkg->setStyleSheet(
+      QStringLiteral("#pnlAddrBkg { border-radius: %1px; } #pnlAddr { border-radius: %2px; }")
+          .arg(fieldHeight / 2)
+          .arg(fieldHeight / 2 - 2));
+  for (TGlyphButton *button :
+       {btnBack, btnForward, btnReload, btnWarning, btnPluginInfo, btnNewVer, btnPrint, btnDownload, btnMenu})
     button->setFixedSize(Scaled(32), Scaled(32));
   for (TGlyphButton *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate})
     button->setFixedSize(Scaled(32), Scaled(28));
@@ -443,11 +452,11 @@ void TMainForm::ApplyStartPosition()
 void TMainForm::FinishLayout()
 {
   const std::pair<TGlyphButton *, char16_t> glyphs[] = {
-      {btnBack, IconFont::Glyph::Back},       {btnForward, IconFont::Glyph::Forward},
-      {btnReload, IconFont::Glyph::Reload},   {btnMenu, IconFont::Glyph::More},
-      {btnPrint, IconFont::Glyph::Print},     {btnDownload, IconFont::Glyph::Download},
+      {btnBack, IconFont::Glyph::Back},         {btnForward, IconFont::Glyph::Forward},
+      {btnReload, IconFont::Glyph::Reload},     {btnMenu, IconFont::Glyph::More},
+      {btnPrint, IconFont::Glyph::Print},       {btnDownload, IconFont::Glyph::Download},
       {btnNewVer, IconFont::Glyph::NewVersion}, {btnWarning, IconFont::WarningGlyph()},
-      {btnPluginInfo, IconFont::Glyph::Info}, {btnZoom, IconFont::Glyph::Zoom},
+      {btnPluginInfo, IconFont::Glyph::Info},   {btnZoom, IconFont::Glyph::Zoom},
   };
   for (const auto &[button, glyph] : glyphs)
     button->SetGlyph(glyph);
@@ -455,8 +464,8 @@ void TMainForm::FinishLayout()
   SetSecurityIndicator(pssUnknown);
   pnlSecure->setToolTip(QStringLiteral("Vyhledá text v poli adresy vyhledávačem Google (Ctrl+F)"));
   btnTranslate->hide();
-  StatusBar->SetPluginMark(
-      TFaviconCache::RenderGlyph(IconFont::Glyph::Puzzle, IconFont::IconFontName(), 12, 16, QColor(0x1A, 0x73, 0xE8)));
+  StatusBar->SetPluginMark(TFaviconCache::RenderGlyph(IconFont::Glyph::Puzzle, IconFont::IconFontName(), 12,
+                                                      16, QColor(0x1A, 0x73, 0xE8)));
   StatusBar->SetBank(AppParams::Bank());
   UpdateNavButtons();
 }
@@ -487,7 +496,8 @@ void TMainForm::FormShow()
   pnlFavorite->setVisible(design.BookmarksBarVisible);
   // After the first paint: the request looks up the public address before it returns.
   QTimer::singleShot(0, this, [this]() { StartServerInfoRequest(); });
-  StatusBar->SetPanelText(TMainStatusBar::spLaunchMode, AppParams::LaunchModeStatusText(AppParams::LaunchMode()));
+  StatusBar->SetPanelText(TMainStatusBar::spLaunchMode,
+                          AppParams::LaunchModeStatusText(AppParams::LaunchMode()));
   StatusBar->SetBank(AppParams::Bank());
   btnWarning->hide();
   btnPluginInfo->hide();
@@ -567,7 +577,8 @@ bool TMainForm::eventFilter(QObject *AWatched, QEvent *AEvent)
     auto *widget = qobject_cast<QWidget *>(AWatched);
     const QWidget *focus = QApplication::focusWidget();
     // Pages report their keys through their tab.
-    if (widget && widget->window() == this && !(focus && PageControl1->isAncestorOf(focus)) && KeyPreview(AEvent))
+    if (widget && widget->window() == this && !(focus && PageControl1->isAncestorOf(focus)) &&
+        KeyPreview(AEvent))
       return true;
   }
   return QMainWindow::eventFilter(AWatched, AEvent);
@@ -617,7 +628,8 @@ void TMainForm::OnWVInitialized()
 void TMainForm::OpenNextStartupURL()
 {
   if (TBrowserFrame *active = GetActiveBrowser())
-    LogFmt("STARTUP | ACTIVE_FRAME=%p | URL=%s", static_cast<void *>(active), qUtf8Printable(active->CurrentURL()));
+    LogFmt("STARTUP | ACTIVE_FRAME=%p | URL=%s", static_cast<void *>(active),
+           qUtf8Printable(active->CurrentURL()));
   else
     LogLine(QStringLiteral("STARTUP | ACTIVE BROWSER | NIL"));
   LogFmt("STARTUP | INDEX/COUNT | %d/%d", FStartupIndex, int(FStartupURLs.size()));
@@ -634,7 +646,8 @@ void TMainForm::OpenNextStartupURL()
   const QWidget *focus = focusWidget();
   QString control = QStringLiteral("NIL");
   if (focus)
-    control = focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className()) : focus->objectName();
+    control = focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
+                                            : focus->objectName();
   LogLine(u"FOCUS | ActiveControl=" + control);
 }
 
@@ -660,7 +673,8 @@ int TMainForm::TabIndexOfFrame(const TBrowserFrame *AFrame) const
 
 bool TMainForm::IsActiveFrame(const TBrowserFrame *AFrame) { return AFrame && GetActiveBrowser() == AFrame; }
 
-TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch, const QString &NavigationSection)
+TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
+                                       const QString &NavigationSection)
 {
   auto *page = new TTabSheet(PageControl1);
   page->SetCaption(NewTabCaption);
@@ -707,7 +721,8 @@ void TMainForm::ConnectFrameEvents(TBrowserFrame *AFrame)
     BrowserNavigationStarting(sender, url);
   };
   AFrame->OnLoadingStateChanged = [this](TBrowserFrame *sender) { BrowserLoadingStateChanged(sender); };
-  AFrame->OnContextMenuAction = [this](TBrowserFrame *sender, int selection, int editable, const QString &data) {
+  AFrame->OnContextMenuAction = [this](TBrowserFrame *sender, int selection, int editable,
+                                       const QString &data) {
     BrowserContextMenuAction(sender, selection, editable, data);
   };
   AFrame->OnStartupPageReady = [this](TBrowserFrame *sender, const QString &url) {
@@ -1064,7 +1079,8 @@ void TMainForm::ExecuteHotKey(THotKeyAction AAction)
   TBrowserFrame *browser = GetActiveBrowser();
   if (!browser)
     return;
-  LogFmt("HOTKEY | Frame=%p | Action=%s", static_cast<void *>(this), qUtf8Printable(HotKey::HotKeyActionName(AAction)));
+  LogFmt("HOTKEY | Frame=%p | Action=%s", static_cast<void *>(this),
+         qUtf8Printable(HotKey::HotKeyActionName(AAction)));
   // The main menu opens and closes by its own command.
   if (AAction == hkaShowMenu)
     return;

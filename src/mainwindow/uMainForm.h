@@ -145,7 +145,8 @@ private:
   void BrowserCanTranslate(TBrowserFrame *ASender);
   void BrowserHistoryAdd(TBrowserFrame *ASender, const QString &AURL, const QString &ATitle);
   void BrowserZoomChanged(TBrowserFrame *ASender);
-  void BrowserContextMenuAction(TBrowserFrame *ASender, int AHasSelection, int AIsEditable, const QString &AData);
+  void BrowserContextMenuAction(TBrowserFrame *ASender, int AHasSelection, int AIsEditable,
+                                const QString &AData);
   void BrowserStartupPageReady(TBrowserFrame *ASender, const QString &AURL);
   void BrowserSecurityChanged(TBrowserFrame *ASender);
 

@@ -33,7 +33,7 @@ private:
   QWidget *FWindow;
   int FMargin;
   bool FCursorShown = false;
-  Qt::Edges FResizing;      // edges being dragged by us
-  QPoint FResizeOrigin;     // global mouse position at the press
-  QRect FResizeGeometry;    // window geometry at the press
+  Qt::Edges FResizing;   // edges being dragged by us
+  QPoint FResizeOrigin;  // global mouse position at the press
+  QRect FResizeGeometry; // window geometry at the press
 };

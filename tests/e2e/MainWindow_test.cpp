@@ -20,7 +20,8 @@ const QString Exe = QStringLiteral(TARVO_EXE);
 QStringList LogMessages(const QString &AFileName)
 {
   QStringList messages;
-  for (const QString &line : QString::fromUtf8(ReadFileBytes(AFileName)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+  for (const QString &line :
+       QString::fromUtf8(ReadFileBytes(AFileName)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
     messages << line.section(QStringLiteral(" | "), 1);
   return messages;
 }
@@ -55,19 +56,21 @@ TEST(MainWindow, StartPagesOpenInOrderAndTheVisitsAreKeptAfterSigterm)
         QMutexLocker guard(&lock);
         requested << QString::fromStdString(req.path);
       }
-      res.set_content("<html><head><meta charset=\"utf-8\"><title>" + ATitle + "</title></head><body>" + ATitle +
-                          "<script>" + AScript + "</script></body></html>",
+      res.set_content("<html><head><meta charset=\"utf-8\"><title>" + ATitle + "</title></head><body>" +
+                          ATitle + "<script>" + AScript + "</script></body></html>",
                       "text/html; charset=utf-8");
     });
   };
   page("/a", "Stránka A", "");
   page("/b", "Stránka B", "");
   // The last start page moves on by itself, so its tab leaves it for another page.
-  page("/c", "Stránka C", "window.addEventListener('load', function () { setTimeout(function () {"
-                          " location.href = '/d'; }, 300); });");
+  page("/c", "Stránka C",
+       "window.addEventListener('load', function () { setTimeout(function () {"
+       " location.href = '/d'; }, 300); });");
   page("/d", "Stránka D", "");
   server.Server().Post("/Tarvo/GetServerInfo.php", [](const httplib::Request &, httplib::Response &res) {
-    res.set_content("{\"currentVersion\":\"1.0.0\",\"runtimeErrorLink\":\"\",\"plugins\":[]}", "application/json");
+    res.set_content("{\"currentVersion\":\"1.0.0\",\"runtimeErrorLink\":\"\",\"plugins\":[]}",
+                    "application/json");
   });
   server.Start();
   environment.Set("TARVO_MAKER_URL", server.URL(QStringLiteral("/Tarvo/")).toUtf8());

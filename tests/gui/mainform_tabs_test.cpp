@@ -100,7 +100,10 @@ private:
   // A tab that has loaded AURL (or failed to).
   TFakeWebBrowser *OpenTab(const QString &AURL, bool ASucceeded = true);
   TChromeTabs *Tabs() const { return FForm->findChild<TChromeTabs *>(QStringLiteral("ChromeTabs1")); }
-  TGlyphButton *Button(const char *AName) const { return FForm->findChild<TGlyphButton *>(QString::fromLatin1(AName)); }
+  TGlyphButton *Button(const char *AName) const
+  {
+    return FForm->findChild<TGlyphButton *>(QString::fromLatin1(AName));
+  }
   QLineEdit *AddressEdit() const { return FForm->findChild<QLineEdit *>(QStringLiteral("inlURL")); }
   QStackedWidget *Pages() const { return FForm->findChild<QStackedWidget *>(QStringLiteral("PageControl1")); }
   QColor AddressColor() const { return AddressEdit()->palette().color(QPalette::Text); }
@@ -156,18 +159,22 @@ void TMainFormTabsTest::securityIndicatorShowsTheActiveTabsState_data()
 
   const QString secure = QStringLiteral("Připojení je zabezpečené (HTTPS)");
   const QString insecure = QStringLiteral("Připojení není zabezpečené (HTTP)");
-  QTest::newRow("https") << "https://secure.test/a" << true << "" << true << Green << secure << QColor(Qt::black);
-  QTest::newRow("http") << "http://plain.test/a" << true << "" << false << Red << insecure << QColor(0xC0, 0, 0);
+  QTest::newRow("https") << "https://secure.test/a" << true << "" << true << Green << secure
+                         << QColor(Qt::black);
+  QTest::newRow("http") << "http://plain.test/a" << true << "" << false << Red << insecure
+                        << QColor(0xC0, 0, 0);
   // Internal addresses are drawn in the secure colours whatever their state.
-  QTest::newRow("about:blank") << "about:blank" << true << "" << false << Red << insecure << QColor(Qt::black);
+  QTest::newRow("about:blank") << "about:blank" << true << "" << false << Red << insecure
+                               << QColor(Qt::black);
   QTest::newRow("failed") << "https://down.test/" << false << "" << false << Red
                           << QStringLiteral("Certifikát serveru nelze ověřit") << QColor(Qt::red);
   QTest::newRow("mixed image") << "https://secure.test/m" << true << "image" << false << Olive
-                               << QStringLiteral("Stránka obsahuje nezabezpečené prvky. Některé mohou být blokovány.")
+                               << QStringLiteral(
+                                      "Stránka obsahuje nezabezpečené prvky. Některé mohou být blokovány.")
                                << QColor(0x80, 0x80, 0);
-  QTest::newRow("typing into a form") << "http://plain.test/form" << true << "typing" << false << Red
-                                      << QStringLiteral("Zadáváte data do nezabezpečeného formuláře (HTTP)")
-                                      << QColor(Qt::red);
+  QTest::newRow("typing into a form")
+      << "http://plain.test/form" << true << "typing" << false << Red
+      << QStringLiteral("Zadáváte data do nezabezpečeného formuláře (HTTP)") << QColor(Qt::red);
 }
 
 void TMainFormTabsTest::securityIndicatorShowsTheActiveTabsState()
@@ -238,9 +245,10 @@ void TMainFormTabsTest::mixedContentNoticeOncePerPageWhileBlocking()
   QVERIFY(!browser->SimulateResourceRequest(QStringLiteral("http://plain.test/i.png"), wrkImage));
   QCOMPARE(browser->SimulateResourceRequest(QStringLiteral("http://plain.test/s.js"), wrkScript), block);
   QTest::qWait(100);
-  const QString notice = QStringLiteral("Zabezpečení stránky|Některé nezabezpečené prvky stránky byly zablokovány.\r\n\r\n"
-                                        "Důvod: stránka je HTTPS, ale snažila se načíst HTTP obsah.\r\n"
-                                        "Chování stránky může být omezené.");
+  const QString notice =
+      QStringLiteral("Zabezpečení stránky|Některé nezabezpečené prvky stránky byly zablokovány.\r\n\r\n"
+                     "Důvod: stránka je HTTPS, ale snažila se načíst HTTP obsah.\r\n"
+                     "Chování stránky může být omezené.");
   QCOMPARE(watcher.Boxes, block ? QStringList{notice} : QStringList());
   if (block)
     QCOMPARE(watcher.Icons.first(), QMessageBox::Warning);
@@ -451,7 +459,8 @@ void TMainFormTabsTest::statusBarShowsLaunchModeAndBank()
   QCOMPARE(status->PanelHint(TMainStatusBar::spPlugins), QString());
   const int bankPanel = status->PanelRect(TMainStatusBar::spBank).center().x();
   const QImage picture = status->grab().toImage();
-  QCOMPARE(picture.pixelColor(status->PanelRect(TMainStatusBar::spBank).left() + 2, 3) == QColor(0, 0, 0x80), bank == 1);
+  QCOMPARE(picture.pixelColor(status->PanelRect(TMainStatusBar::spBank).left() + 2, 3) == QColor(0, 0, 0x80),
+           bank == 1);
   QCOMPARE(status->PanelAt(QPoint(bankPanel, 5)), int(TMainStatusBar::spBank));
 }
 

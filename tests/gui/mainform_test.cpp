@@ -108,12 +108,15 @@ void AddPages(httplib::Server &AServer)
     Server.Record(req.path);
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  auto html = [](httplib::Response &res, const std::string &body) { res.set_content(body, "text/html; charset=utf-8"); };
+  auto html = [](httplib::Response &res, const std::string &body) {
+    res.set_content(body, "text/html; charset=utf-8");
+  };
   for (const char *name : {"a", "b", "c"}) {
     AServer.Get(std::string("/") + name, [html, name](const httplib::Request &, httplib::Response &res) {
       // Slow enough that a page opened too early would be seen before this one is done.
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      html(res, Page(std::string("Stránka ") + char(std::toupper(name[0])), std::string("<p>") + name + "</p>"));
+      html(res,
+           Page(std::string("Stránka ") + char(std::toupper(name[0])), std::string("<p>") + name + "</p>"));
     });
   }
   AServer.Get("/gate", [html](const httplib::Request &, httplib::Response &res) {
@@ -142,21 +145,23 @@ void AddPages(httplib::Server &AServer)
                    "<link rel=\"icon\" type=\"image/png\" href=\"/icon.png\">"));
   });
   AServer.Get("/emise", [html](const httplib::Request &, httplib::Response &res) {
-    html(res, Page("Měření emisí",
-                   "<h1>Měření emisí</h1><p>Protokoly za tento týden.</p>"
-                   "<ul><li>Protokol 118/2024 – vytištěn</li><li>Protokol 119/2024 – čeká na podpis</li></ul>",
-                   "<link rel=\"icon\" type=\"image/png\" href=\"/icon2.png\">"));
+    html(res,
+         Page("Měření emisí",
+              "<h1>Měření emisí</h1><p>Protokoly za tento týden.</p>"
+              "<ul><li>Protokol 118/2024 – vytištěn</li><li>Protokol 119/2024 – čeká na podpis</li></ul>",
+              "<link rel=\"icon\" type=\"image/png\" href=\"/icon2.png\">"));
   });
   AServer.Post("/Tarvo/GetServerInfo.php", [](const httplib::Request &, httplib::Response &res) {
-    res.set_content("{\"currentVersion\":\"1.0.0\",\"runtimeErrorLink\":\"\",\"plugins\":[]}", "application/json");
+    res.set_content("{\"currentVersion\":\"1.0.0\",\"runtimeErrorLink\":\"\",\"plugins\":[]}",
+                    "application/json");
   });
 }
 
 // The log lines of the current window's session, each without its time stamp.
 QStringList SessionLog()
 {
-  const QString name =
-      Folders::Combine(Folders::LogsFolder(), QStringLiteral("Tarvo_PID_%1.log").arg(QCoreApplication::applicationPid()));
+  const QString name = Folders::Combine(
+      Folders::LogsFolder(), QStringLiteral("Tarvo_PID_%1.log").arg(QCoreApplication::applicationPid()));
   const QString text = QString::fromUtf8(ReadFileBytes(name));
   QStringList messages;
   for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
@@ -263,12 +268,15 @@ void TMainFormTest::startPagesOpenOneAfterAnotherInListOrder()
 
   // Each page is opened only after the previous one reported itself ready.
   const QStringList log = SessionLog();
-  const QStringList expected = {
-      QStringLiteral("STARTUP | INDEX/COUNT | 0/3"),   u"STARTUP | NEXT_URL | " + pages[0],
-      u"STARTUP | PAGE_READY | URL=" + pages[0],       u"STARTUP | NEXT_URL | " + pages[1],
-      u"STARTUP | PAGE_READY | URL=" + pages[1],       u"STARTUP | NEXT_URL | " + pages[2],
-      u"STARTUP | PAGE_READY | URL=" + pages[2],       QStringLiteral("STARTUP | INDEX/COUNT | 3/3"),
-      QStringLiteral("STARTUP | NEXT_URL | NO NEXT URL - SUCCESS")};
+  const QStringList expected = {QStringLiteral("STARTUP | INDEX/COUNT | 0/3"),
+                                u"STARTUP | NEXT_URL | " + pages[0],
+                                u"STARTUP | PAGE_READY | URL=" + pages[0],
+                                u"STARTUP | NEXT_URL | " + pages[1],
+                                u"STARTUP | PAGE_READY | URL=" + pages[1],
+                                u"STARTUP | NEXT_URL | " + pages[2],
+                                u"STARTUP | PAGE_READY | URL=" + pages[2],
+                                QStringLiteral("STARTUP | INDEX/COUNT | 3/3"),
+                                QStringLiteral("STARTUP | NEXT_URL | NO NEXT URL - SUCCESS")};
   qsizetype at = 0;
   for (const QString &line : expected) {
     at = log.indexOf(line, at);
@@ -373,14 +381,14 @@ void TMainFormTest::tabKeysActivateAndWrap()
   };
   const TStep steps[] = {
       {Qt::Key_1, Qt::ControlModifier, 0},
-      {Qt::Key_9, Qt::ControlModifier, 2},                           // the last tab
+      {Qt::Key_9, Qt::ControlModifier, 2}, // the last tab
       {Qt::Key_2, Qt::ControlModifier, 1},
-      {Qt::Key_8, Qt::ControlModifier, 1},                           // no eighth tab: nothing
+      {Qt::Key_8, Qt::ControlModifier, 1}, // no eighth tab: nothing
       {Qt::Key_Tab, Qt::ControlModifier, 2},
       {Qt::Key_Tab, Qt::ControlModifier, 0},                         // from the last to the first
       {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2}, // from the first to the last
       {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
-      {Qt::Key_T, Qt::ControlModifier | Qt::AltModifier, 1},         // no such command
+      {Qt::Key_T, Qt::ControlModifier | Qt::AltModifier, 1}, // no such command
   };
   for (const TStep &step : steps) {
     TGlyphButton *menu = Button(*form, "btnMenu");
@@ -405,7 +413,8 @@ void TMainFormTest::pageIconReachesItsTab()
 {
   auto form = OpenWindow(URL("/with-icon"));
   QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/with-icon")), PageTimeout);
-  const int builtIn = qMax(form->FaviconCache()->DefaultPageIconIndex(), form->FaviconCache()->NewTabIconIndex());
+  const int builtIn =
+      qMax(form->FaviconCache()->DefaultPageIconIndex(), form->FaviconCache()->NewTabIconIndex());
   QTRY_VERIFY_WITH_TIMEOUT(Tabs(*form)->TabImageIndex(0) > builtIn, PageTimeout);
   QCOMPARE(Tabs(*form)->TabImageIndex(0), form->FaviconCache()->GetIconIndex(URL("/with-icon")));
 }
@@ -420,7 +429,8 @@ void TMainFormTest::screenshotOfThreeTabs()
   form->ActivateTabByIndex(1);
   TChromeTabs *tabs = Tabs(*form);
   QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 1, URL("/with-icon")), PageTimeout);
-  const int builtIn = qMax(form->FaviconCache()->DefaultPageIconIndex(), form->FaviconCache()->NewTabIconIndex());
+  const int builtIn =
+      qMax(form->FaviconCache()->DefaultPageIconIndex(), form->FaviconCache()->NewTabIconIndex());
   QTRY_VERIFY_WITH_TIMEOUT(tabs->TabImageIndex(0) > builtIn && tabs->TabImageIndex(1) > builtIn, PageTimeout);
   QTRY_VERIFY_WITH_TIMEOUT(tabs->TabSpinning(2), PageTimeout);
   QCOMPARE(tabs->ActiveTabIndex(), 1);
