@@ -16,6 +16,7 @@
 #include "favorites/uFavoritesManager.h"
 #include "history/uHistoryManager.h"
 #include "mainwindow/uAddressRules.h"
+#include "mainwindow/uAppNotification.h"
 #include "mainwindow/uChromeTabs.h"
 #include "mainwindow/uHotKey.h"
 #include "mainwindow/uMainStatusBar.h"
@@ -512,28 +513,19 @@ void TMainForm::StartServerInfoRequest()
       return;
     TServerInfoHandlers handlers;
     handlers.PostMessage = [form](QEvent::Type message, int wParam) {
-      QMetaObject::invokeMethod(
-          form, [form, message, wParam]() { form->HandleAppMessage(message, wParam); }, Qt::QueuedConnection);
+      TAppNotification::Post(form, message, wParam);
     };
     ApplyServerInfo(result, handlers);
   });
 }
 
-void TMainForm::HandleAppMessage(QEvent::Type AMessage, int AWParam)
-{
-  if (AMessage == AppMsg::WM_NEW_VERSION)
-    btnNewVer->setVisible(AppVersion().IsNewVersion);
-  else if (AMessage == AppMsg::WM_RUNTIME_ERRORS)
-    btnWarning->show();
-  else if (AMessage == AppMsg::WM_PLUGIN_NEWS)
-    btnPluginInfo->setVisible(AWParam != 0);
-}
-
 void TMainForm::resizeEvent(QResizeEvent *AEvent)
 {
   QMainWindow::resizeEvent(AEvent);
-  CloseContextMenu();
+  FormResize();
 }
+
+void TMainForm::FormResize() { CloseContextMenu(); }
 
 TWindowPlacement TMainForm::CurrentPlacement() const
 {
@@ -554,6 +546,10 @@ bool TMainForm::event(QEvent *AEvent)
     OnWVInitialized();
     return true;
   }
+  // The news page is opened by the page commands, once they exist.
+  if (TAppNotification::Handle(AEvent,
+                               {btnNewVer, btnWarning, btnPluginInfo, nullptr, [this]() { FormResize(); }}))
+    return true;
   return QMainWindow::event(AEvent);
 }
 

@@ -115,7 +115,7 @@ private:
   void FinishLayout();
   void FormShow();
   void StartServerInfoRequest();
-  void HandleAppMessage(QEvent::Type AMessage, int AWParam);
+  void FormResize();
   void OnWVInitialized();
 
   TTabSheet *ActivePage() const;

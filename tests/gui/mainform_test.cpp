@@ -43,6 +43,7 @@ struct TServerState {
   std::condition_variable Released;
   bool GateOpen = false;
   QStringList Paths;
+  std::string Info;
 
   void Record(const std::string &APath)
   {
@@ -61,6 +62,17 @@ struct TServerState {
     std::lock_guard<std::mutex> guard(Lock);
     GateOpen = AOpen;
     Released.notify_all();
+  }
+  // What the maker's server answers to the server-info request.
+  void SetServerInfo(const std::string &AJson)
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    Info = AJson;
+  }
+  std::string ServerInfo()
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    return Info;
   }
   void WaitForGate()
   {
@@ -152,8 +164,7 @@ void AddPages(httplib::Server &AServer)
               "<link rel=\"icon\" type=\"image/png\" href=\"/icon2.png\">"));
   });
   AServer.Post("/Tarvo/GetServerInfo.php", [](const httplib::Request &, httplib::Response &res) {
-    res.set_content("{\"currentVersion\":\"1.0.0\",\"runtimeErrorLink\":\"\",\"plugins\":[]}",
-                    "application/json");
+    res.set_content(Server.ServerInfo(), "application/json");
   });
 }
 
@@ -212,6 +223,7 @@ private Q_SLOTS:
   void backgroundTabUpdatesItsTabButNotTheAddressBar();
   void tabKeysActivateAndWrap();
   void pageIconReachesItsTab();
+  void serverInfoShowsTheNewVersionAndWarningButtons();
   void screenshotOfThreeTabs();
 
 private:
@@ -227,6 +239,7 @@ void TMainFormTest::init()
   SetDefaultSettings(UserSetup());
   UserSetup().Log.UseLog = true;
   Server.SetGate(false);
+  Server.SetServerInfo(R"({"currentVersion":"1.0.0","runtimeErrorLink":"","plugins":[]})");
 }
 
 void TMainFormTest::cleanup()
@@ -417,6 +430,21 @@ void TMainFormTest::pageIconReachesItsTab()
       qMax(form->FaviconCache()->DefaultPageIconIndex(), form->FaviconCache()->NewTabIconIndex());
   QTRY_VERIFY_WITH_TIMEOUT(Tabs(*form)->TabImageIndex(0) > builtIn, PageTimeout);
   QCOMPARE(Tabs(*form)->TabImageIndex(0), form->FaviconCache()->GetIconIndex(URL("/with-icon")));
+}
+
+void TMainFormTest::serverInfoShowsTheNewVersionAndWarningButtons()
+{
+  auto form = OpenWindow(URL("/a"));
+  QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/a")), PageTimeout);
+  QTest::qWait(300);
+  for (const char *button : {"btnNewVer", "btnWarning", "btnPluginInfo"})
+    QVERIFY2(!Button(*form, button)->isVisible(), button);
+
+  Server.SetServerInfo(R"({"currentVersion":"99.0.0","runtimeErrorLink":"https://errors.test/","plugins":[]})");
+  form = OpenWindow(URL("/a"));
+  QTRY_VERIFY_WITH_TIMEOUT(Button(*form, "btnNewVer")->isVisible(), PageTimeout);
+  QTRY_VERIFY_WITH_TIMEOUT(Button(*form, "btnWarning")->isVisible(), PageTimeout);
+  QVERIFY(!Button(*form, "btnPluginInfo")->isVisible());
 }
 
 void TMainFormTest::screenshotOfThreeTabs()
