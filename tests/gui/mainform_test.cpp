@@ -440,7 +440,8 @@ void TMainFormTest::serverInfoShowsTheNewVersionAndWarningButtons()
   for (const char *button : {"btnNewVer", "btnWarning", "btnPluginInfo"})
     QVERIFY2(!Button(*form, button)->isVisible(), button);
 
-  Server.SetServerInfo(R"({"currentVersion":"99.0.0","runtimeErrorLink":"https://errors.test/","plugins":[]})");
+  Server.SetServerInfo(
+      R"({"currentVersion":"99.0.0","runtimeErrorLink":"https://errors.test/","plugins":[]})");
   form = OpenWindow(URL("/a"));
   QTRY_VERIFY_WITH_TIMEOUT(Button(*form, "btnNewVer")->isVisible(), PageTimeout);
   QTRY_VERIFY_WITH_TIMEOUT(Button(*form, "btnWarning")->isVisible(), PageTimeout);
