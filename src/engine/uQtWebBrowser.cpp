@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -130,7 +131,9 @@ void TQtWebBrowser::ConnectPage()
   connect(FPage, &QWebEnginePage::urlChanged, this, [this]() {
     if (OnSourceChanged)
       OnSourceChanged();
-    if (OnHistoryChanged)
+    // A document navigation reports its history change once it has completed (below), so the tab
+    // records the visit under the address it arrived at; a same-document one has nothing to wait for.
+    if (!FNavigating && OnHistoryChanged)
       OnHistoryChanged();
   });
   connect(FPage, &QWebEnginePage::titleChanged, this, [this]() {
@@ -163,16 +166,23 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
 {
   switch (AInfo.status()) {
   case QWebEngineLoadingInfo::LoadStartedStatus:
+    FNavigating = true;
     if (OnNavigationStarting)
       OnNavigationStarting(EncodedURL(AInfo.url()));
     break;
-  case QWebEngineLoadingInfo::LoadSucceededStatus:
+  case QWebEngineLoadingInfo::LoadSucceededStatus: {
+    FNavigating = false;
     CheckZoomFactor();
+    const QPointer<TQtWebBrowser> alive(this);
     if (OnNavigationCompleted)
       OnNavigationCompleted(true);
+    if (alive && OnHistoryChanged)
+      OnHistoryChanged();
     break;
+  }
   case QWebEngineLoadingInfo::LoadStoppedStatus:
   case QWebEngineLoadingInfo::LoadFailedStatus:
+    FNavigating = false;
     if (OnNavigationCompleted)
       OnNavigationCompleted(false);
     break;

@@ -95,4 +95,5 @@ private:
   QString FFindText;
   double FLastZoomFactor = 1.0;
   bool FInitialized = false;
+  bool FNavigating = false; // a document navigation has started and not yet ended
 };

@@ -199,20 +199,26 @@ QString ServerInfoURL() { return AppConst::MakerBaseURL() + u"GetServerInfo.php"
 
 void RequestServerInfoAsync(const QString &AURL, TServerInfoCallback ACallback)
 {
-  const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-  TAppVersion &version = AppVersion();
-  version.IPAddress = TDebugLogger::LookUpPublicIP();
-  const QByteArray body = BuildRequestBody(guid, version);
-  LogLine(QStringLiteral("SERVER REQUEST | PROTOCOL-VERSION | 1"));
-  LogLine(u"SERVER REQUEST | MACHINE-GUID     | " + guid.left(14) + u"...");
-  LogLine(u"SERVER REQUEST | PUBLIC IPv4      | " + version.IPAddress);
-  LogLine(u"SERVER REQUEST | TARVO-VERSION    | " + version.VersionApp);
-  LogLine(u"SERVER REQUEST | CHROMIUM-VERSION | " + version.ChromiumVer);
-
-  QThread *worker = QThread::create([AURL, body, ACallback]() {
+  // Everything that waits on the network runs on the worker, the public-address look-up included,
+  // so an offline station's window never waits for it.
+  QThread *worker = QThread::create([AURL, snapshot = AppVersion(), ACallback]() {
+    TAppVersion version = snapshot;
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    version.IPAddress = TDebugLogger::LookUpPublicIP();
+    const QByteArray body = BuildRequestBody(guid, version);
+    LogLine(QStringLiteral("SERVER REQUEST | PROTOCOL-VERSION | 1"));
+    LogLine(u"SERVER REQUEST | MACHINE-GUID     | " + guid.left(14) + u"...");
+    LogLine(u"SERVER REQUEST | PUBLIC IPv4      | " + version.IPAddress);
+    LogLine(u"SERVER REQUEST | TARVO-VERSION    | " + version.VersionApp);
+    LogLine(u"SERVER REQUEST | CHROMIUM-VERSION | " + version.ChromiumVer);
     const TServerInfoResult result = PostAndRead(AURL, body);
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [ACallback, result]() { ACallback(result); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [ACallback, result, ip = version.IPAddress]() {
+          AppVersion().IPAddress = ip;
+          ACallback(result);
+        },
+        Qt::QueuedConnection);
   });
   QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
   // No time-out applies, so a request still open when the program ends is dropped there instead

@@ -39,7 +39,7 @@ TAppVersion &AppVersion();
 QString ServerInfoURL();
 
 // Posts the program's description to AURL and returns at once; ACallback runs later on the
-// main thread, exactly once. Blocks for the public-IP look-up before the request is sent.
+// main thread, exactly once. The public-IP look-up runs on the request's worker thread too.
 void RequestServerInfoAsync(const QString &AURL, TServerInfoCallback ACallback);
 
 // What the answer's consumer reaches in its owner: the main window's message queue and the

@@ -217,7 +217,9 @@ void TBrowserEngineTest::httpPageIsInsecureUntilTypedInto()
   QTest::keyClicks(tab.KeyTarget(), QStringLiteral("ab"));
   QTRY_COMPARE_WITH_TIMEOUT(tab.Frame->SecurityState(), pssInsecureForm, PageTimeout);
   QTest::keyClicks(tab.KeyTarget(), QStringLiteral("c"));
-  QCOMPARE(tab.Eval(QStringLiteral("document.getElementById('field').value")), QStringLiteral("\"abc\""));
+  // Key input and script calls reach the page on separate channels: wait for the key to land.
+  QTRY_COMPARE_WITH_TIMEOUT(tab.Eval(QStringLiteral("document.getElementById('field').value")),
+                            QStringLiteral("\"abc\""), PageTimeout);
   QCOMPARE(tab.SecurityStates, std::vector<TPageSecurityState>{pssInsecureForm});
 
   // A page of white space only cannot be translated: reset when its content starts, checked when
