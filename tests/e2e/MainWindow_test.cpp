@@ -4,11 +4,12 @@
 #include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QMutex>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -138,11 +139,14 @@ TEST(MainWindow, StartPagesOpenInOrderAndTheVisitsAreKeptAfterSigterm)
   }
   EXPECT_EQ(messages.count(QStringLiteral("STARTUP | NEXT_URL | NO NEXT URL - SUCCESS")), 1);
 
-  // The history file holds the page the tab moved away from.
+  // Every visited page is in the history file, under its own address and title.
   const QByteArray historyFile = ReadFileBytes(config + u"/history.json");
   ASSERT_TRUE(historyFile.startsWith("\xEF\xBB\xBF"));
-  QStringList visited;
+  QMap<QString, QString> visited;
   for (const QJsonValue &item : QJsonDocument::fromJson(historyFile.mid(3)).array())
-    visited << item.toObject().value(QStringLiteral("url")).toString();
-  EXPECT_TRUE(visited.contains(pages[2])) << historyFile.toStdString();
+    visited.insert(item.toObject().value(QStringLiteral("url")).toString(),
+                   item.toObject().value(QStringLiteral("title")).toString());
+  for (const QString &path : {u"/a"_qs, u"/b"_qs, u"/c"_qs, u"/d"_qs})
+    EXPECT_EQ(visited.value(server.URL(path)), u"Stránka " + path.back().toUpper())
+        << path.toStdString() << "\n" << historyFile.toStdString();
 }
