@@ -15,12 +15,17 @@
 #include "favicons/uImageList.h"
 #include "favorites/uFavoritesManager.h"
 #include "history/uHistoryManager.h"
+#include "history/uOmniboxOverlay.h"
 #include "mainwindow/uAddressRules.h"
+#include "mainwindow/uAppActivity.h"
 #include "mainwindow/uAppNotification.h"
+#include "mainwindow/uBankBranding.h"
+#include "mainwindow/uBankWindows.h"
 #include "mainwindow/uChromeTabs.h"
 #include "mainwindow/uHotKey.h"
 #include "mainwindow/uMainStatusBar.h"
 #include "mainwindow/uTabSheet.h"
+#include "mainwindow/uURLDisplay.h"
 #include "server/WebVersion.h"
 #include "ui/uGlyphButton.h"
 #include "ui/uWindowEdgeResizer.h"
@@ -47,7 +52,6 @@ namespace {
 
 const QString NewTabCaption = QStringLiteral("Nová karta");
 const QString AboutBlank = QStringLiteral("about:blank");
-const QColor AddressColor(0xED, 0xF2, 0xFA);
 const QColor FavoriteBlue(0x0B, 0x57, 0xD0);
 
 // The security indicator by state: glyph (0 for the warning sign of the font in use), colour, hint.
@@ -75,19 +79,6 @@ TSecurityLook SecurityLook(TPageSecurityState AState)
   default:
     return {IconFont::Glyph::Info, grey, u""};
   }
-}
-
-bool IsInternalURL(const QString &AURL)
-{
-  return AURL.startsWith(u"tarvo://", Qt::CaseInsensitive) ||
-         AURL.startsWith(u"edge://", Qt::CaseInsensitive) || AURL.startsWith(u"about:", Qt::CaseInsensitive);
-}
-
-QColor SettingColor(TColor AColor, const QColor &ADefault)
-{
-  if (AColor == clNone || AColor == clDefault)
-    return ADefault;
-  return QColor(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
 }
 
 } // namespace
@@ -142,6 +133,8 @@ TMainForm::TMainForm(QWidget *AParent, TBrowserFactory ABrowserFactory)
 
   // 9.-11. Favorites, history, favicons.
   CreateStores();
+  // The other windows' messages, the window's title and icon by bank, the application hook.
+  CreateBankServices();
 
   // 12. The favorites bar fills pnlFavorite once it exists; the panel stays empty until then.
   // 13. Tab strip.
@@ -164,6 +157,9 @@ TMainForm::TMainForm(QWidget *AParent, TBrowserFactory ABrowserFactory)
 
 TMainForm::~TMainForm()
 {
+  // Nobody reaches the window any more while it is taken apart.
+  FBankWindows.reset();
+  FAppActivity.reset();
   qApp->removeEventFilter(this);
   FStartupLoading = false;
   // The tabs go first, closed ones still waiting for deletion included: their browsers use the
@@ -224,41 +220,8 @@ QWidget *TMainForm::CreateAddressRow()
     left->addWidget(button);
   row->addWidget(pnlLeftButtons);
 
-  // The address field: a rounded background with the field's frame showing through its margin.
-  pnlAddrBkg = new QFrame(pnlAddress);
-  pnlAddrBkg->setObjectName(QStringLiteral("pnlAddrBkg"));
-  auto *background = new QHBoxLayout(pnlAddrBkg);
-  background->setContentsMargins(2, 2, 2, 2);
-  pnlAddr = new QFrame(pnlAddrBkg);
-  pnlAddr->setObjectName(QStringLiteral("pnlAddr"));
-  background->addWidget(pnlAddr);
-  auto *field = new QHBoxLayout(pnlAddr);
-  field->setContentsMargins(2, 0, 6, 0);
-  field->setSpacing(0);
-  pnlSecure = CreateGlyphButton(QStringLiteral("pnlSecure"), IconFont::Glyph::Info,
-                                QStringLiteral("Vyhledá text v poli adresy vyhledávačem Google (Ctrl+F)"));
-  pnlSecure->SetGlyphColor(QColor(0x80, 0x80, 0x80));
-  pnlSecure->SetNormalColor(Qt::white);
-  inlURL = new QLineEdit(pnlAddr);
-  inlURL->setObjectName(QStringLiteral("inlURL"));
-  inlURL->setFrame(false);
-  inlURL->setPlaceholderText(QStringLiteral("Zadejte dotaz pro vyhledávač Google nebo adresu URL"));
-  QFont urlFont(QStringLiteral("Segoe UI"));
-  urlFont.setPixelSize(14);
-  inlURL->setFont(urlFont);
-  btnZoom =
-      CreateGlyphButton(QStringLiteral("btnZoom"), IconFont::Glyph::Zoom, QStringLiteral("Lupa: 100 %"));
-  btnFavorite = CreateGlyphButton(QStringLiteral("btnFavorite"), IconFont::Glyph::Star, QString());
-  btnTranslate =
-      CreateGlyphButton(QStringLiteral("btnTranslate"), 0xF2B7, QStringLiteral("Přeložit stránku"));
-  field->addWidget(pnlSecure);
-  field->addSpacing(6);
-  field->addWidget(inlURL, 1);
-  for (TGlyphButton *button : {btnZoom, btnFavorite, btnTranslate}) {
-    button->SetHoverColor(QColor(0xCD, 0xD2, 0xD9));
-    field->addWidget(button);
-  }
-  row->addWidget(pnlAddrBkg, 1);
+  URLDisplay = new TURLDisplay(pnlAddress);
+  row->addWidget(URLDisplay, 1);
 
   auto *pnlRightButtons = new QWidget(pnlAddress);
   pnlRightButtons->setObjectName(QStringLiteral("pnlRightButtons"));
@@ -284,9 +247,7 @@ QWidget *TMainForm::CreateAddressRow()
     right->addWidget(button);
   row->addWidget(pnlRightButtons);
 
-  pnlAddress->setStyleSheet(QStringLiteral("#pnlAddress { background: white; }"
-                                           "#pnlAddrBkg, #pnlAddr, #inlURL { background: %1; border: none; }")
-                                .arg(AddressColor.name()));
+  pnlAddress->setStyleSheet(QStringLiteral("#pnlAddress { background: white; }"));
   pnlAddress->setAttribute(Qt::WA_StyledBackground);
   return pnlAddress;
 }
@@ -354,9 +315,12 @@ void TMainForm::CreateControls()
       browser->GoForward();
   });
   connect(btnReload, &QAbstractButton::clicked, this, [this]() { ToggleReload(); });
-  connect(pnlSecure, &QAbstractButton::clicked, this, [this]() { ShowSecurityHint(); });
-  connect(inlURL, &QLineEdit::returnPressed, this, [this]() { NavigateAddressText(); });
-  connect(inlURL, &QLineEdit::editingFinished, this, [this]() { EndAddressEditing(); });
+  URLDisplay->CloseMenus = [this]() { CloseContextMenu(); };
+  URLDisplay->Rules.GetActiveBrowser = [this]() { return GetActiveBrowser(); };
+  URLDisplay->Rules.CreateNewTab = [this](const QString &url, bool allowSearch, const QString &section) {
+    return CreateNewTab(url, allowSearch, section);
+  };
+  URLDisplay->Rules.OpenNewWindow = [this](const QString &url) { FBankWindows->OpenNewWindow(url); };
   connect(chkDisplayTopTabsInTitleBar, &QCheckBox::toggled, this, [this]() { ApplyTabOptions(); });
   connect(ckbSirkaTabText, &QCheckBox::toggled, this, [this]() { ApplyTabOptions(); });
   StatusBar->OnMouseDown = [this]() { CloseContextMenu(); };
@@ -369,17 +333,10 @@ void TMainForm::CreateControls()
 void TMainForm::ApplyScaledSizes()
 {
   pnlAddress->setFixedHeight(Scaled(42));
-  const int fieldHeight = Scaled(42) - 2 * Scaled(4);
-  pnlAddrBkg->setFixedHeight(fieldHeight);
-  pnlAddrBkg->setStyleSheet(
-      QStringLiteral("#pnlAddrBkg { border-radius: %1px; } #pnlAddr { border-radius: %2px; }")
-          .arg(fieldHeight / 2)
-          .arg(fieldHeight / 2 - 2));
   for (TGlyphButton *button :
        {btnBack, btnForward, btnReload, btnWarning, btnPluginInfo, btnNewVer, btnPrint, btnDownload, btnMenu})
     button->setFixedSize(Scaled(32), Scaled(32));
-  for (TGlyphButton *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate})
-    button->setFixedSize(Scaled(32), Scaled(28));
+  URLDisplay->SetButtonSize(QSize(Scaled(32), Scaled(28)));
   for (TGlyphButton *button : findChildren<TGlyphButton *>()) {
     QFont font = button->font();
     font.setPixelSize(Scaled(13));
@@ -420,8 +377,41 @@ void TMainForm::CreateStores()
 
   ImageListFavicons = std::make_unique<TImageList>(16, 16);
   FFaviconCache = std::make_unique<TFaviconCache>(ImageListFavicons.get(), Folders::FaviconsFolder());
-  FFaviconCache->OnReady = [this](const QString &url, int index) { SetTabIconForURL(url, index); };
+  FFaviconCache->OnReady = [this](const QString &url, int index) {
+    SetTabIconForURL(url, index);
+    URLDisplay->Omnibox()->NotifyFaviconReady(url, index);
+  };
   FFaviconCache->PreloadFromDisk(GetHistoryURLsForPreload(FHistoryManager.get(), 300));
+  URLDisplay->SetHistory(FHistoryManager.get());
+  URLDisplay->SetFaviconCache(FFaviconCache.get());
+}
+
+void TMainForm::CreateBankServices()
+{
+  const int bank = AppParams::Bank();
+  FBankWindows = std::make_unique<TBankWindows>(this, bank);
+  FBankWindows->GetActiveBrowser = [this]() { return GetActiveBrowser(); };
+  FBankWindows->CreateNewTab = [this](const QString &url) { CreateNewTab(url); };
+  FBankWindows->UpdateFavoriteStar = [this]() { UpdateFavoriteButton(); };
+  FBankWindows->Open(AppParams::WindowClassName(AppParams::LaunchMode()));
+
+  FBankBranding = std::make_unique<TBankBranding>(this, bank);
+  FBankBranding->ApplyBankBranding();
+
+  FAppActivity = std::make_unique<TAppActivity>();
+  FAppActivity->Overlay = [this]() -> QWidget * { return URLDisplay->Omnibox(); };
+  FAppActivity->CloseOverlay = [this]() { URLDisplay->Omnibox()->CloseOverlay(); };
+  FAppActivity->CloseMenus = [this]() { CloseContextMenu(); };
+  FAppActivity->InstallHook();
+}
+
+void TMainForm::UpdateISTPState()
+{
+  QStringList urls;
+  for (int i = 0; i < FCurrentTabs->TabCount(); ++i)
+    if (const TBrowserFrame *frame = FrameOfPage(FCurrentTabs->TabData(i)))
+      urls << frame->CurrentURL();
+  FBankBranding->UpdateISTPState(urls);
 }
 
 void TMainForm::SetUpTabStrip()
@@ -457,14 +447,11 @@ void TMainForm::FinishLayout()
       {btnReload, IconFont::Glyph::Reload},     {btnMenu, IconFont::Glyph::More},
       {btnPrint, IconFont::Glyph::Print},       {btnDownload, IconFont::Glyph::Download},
       {btnNewVer, IconFont::Glyph::NewVersion}, {btnWarning, IconFont::WarningGlyph()},
-      {btnPluginInfo, IconFont::Glyph::Info},   {btnZoom, IconFont::Glyph::Zoom},
+      {btnPluginInfo, IconFont::Glyph::Info},   {URLDisplay->btnZoom, IconFont::Glyph::Zoom},
   };
   for (const auto &[button, glyph] : glyphs)
     button->SetGlyph(glyph);
   UpdateFavoriteButton();
-  SetSecurityIndicator(pssUnknown);
-  pnlSecure->setToolTip(QStringLiteral("Vyhledá text v poli adresy vyhledávačem Google (Ctrl+F)"));
-  btnTranslate->hide();
   StatusBar->SetPluginMark(TFaviconCache::RenderGlyph(IconFont::Glyph::Puzzle, IconFont::IconFontName(), 12,
                                                       16, QColor(0x1A, 0x73, 0xE8)));
   StatusBar->SetBank(AppParams::Bank());
@@ -687,10 +674,10 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
   page->AddFilling(frame);
   ConnectFrameEvents(frame);
   frame->StartBrowser();
-  // Typed text goes through the address rules once the address bar has them; until then it
-  // loads as it is, like an address.
-  Q_UNUSED(AllowSearch);
-  frame->Navigate(aURL);
+  if (AllowSearch)
+    URLDisplay->Rules.NavigateInput(aURL, frame, amCurrentTab);
+  else
+    frame->Navigate(aURL);
 
   FCurrentTabs->SetActiveTabIndex(index);
   FCurrentTabs->SetTabImageIndex(index, aURL == AboutBlank ? FFaviconCache->NewTabIconIndex()
@@ -724,6 +711,9 @@ void TMainForm::ConnectFrameEvents(TBrowserFrame *AFrame)
   AFrame->OnStartupPageReady = [this](TBrowserFrame *sender, const QString &url) {
     BrowserStartupPageReady(sender, url);
   };
+  AFrame->OnExeScriptCompleted = [this](TBrowserFrame *, int, const QString &result, int executionID) {
+    FBankWindows->HandleScriptResult(executionID, result);
+  };
 }
 
 void TMainForm::CloseTab(int AIndex)
@@ -742,6 +732,7 @@ void TMainForm::CloseTab(int AIndex)
   // Later: the request may come from inside one of the tab's own events.
   page->deleteLater();
   FCurrentTabs->DeleteTab(AIndex);
+  UpdateISTPState();
   UpdateNavButtons();
   UpdateReloadButton();
 }
@@ -766,10 +757,10 @@ void TMainForm::ChromeTabsActiveTabChanged()
     UpdateAddressBar(TarvoRouter().ToVirtual(browser->CurrentURL()));
     SetSecurityIndicator(browser->SecurityState());
   } else {
-    inlURL->clear();
+    URLDisplay->inlURL->clear();
   }
-  if (!inlURL->hasFocus())
-    RenderURLDisplay(inlURL->text());
+  if (!URLDisplay->Omnibox()->isVisible())
+    RenderURLDisplay(URLDisplay->inlURL->text());
   UpdateZoomIndicator();
   UpdateReloadButton();
   UpdateTranslateButton();
@@ -885,7 +876,7 @@ void TMainForm::ShowPluginPanel(bool Visible, int AWidth)
 
 void TMainForm::UpdateAddressBar(const QString &aURL)
 {
-  inlURL->setText(TAddressRules::DisplayURL(aURL));
+  URLDisplay->UpdateAddressBar(aURL);
   UpdateNavButtons();
 }
 
@@ -923,15 +914,15 @@ void TMainForm::UpdateFavoriteButton()
 {
   TBrowserFrame *browser = GetActiveBrowser();
   const bool favorite = browser && FFavoritesManager->IsFavorite(browser->CurrentURL());
-  btnFavorite->SetGlyph(favorite ? IconFont::Glyph::FilledStar : IconFont::Glyph::Star);
-  btnFavorite->SetGlyphColor(favorite ? FavoriteBlue : QColor(Qt::black));
+  URLDisplay->btnFavorite->SetGlyph(favorite ? IconFont::Glyph::FilledStar : IconFont::Glyph::Star);
+  URLDisplay->btnFavorite->SetGlyphColor(favorite ? FavoriteBlue : QColor(Qt::black));
 }
 
 void TMainForm::UpdateTranslateButton()
 {
   TBrowserFrame *browser = GetActiveBrowser();
   if (browser && FCurrentTabs->ActiveTabIndex() >= 0)
-    btnTranslate->setVisible(browser->CanTranslate());
+    URLDisplay->btnTranslate->setVisible(browser->CanTranslate());
 }
 
 void TMainForm::UpdateZoomIndicator()
@@ -939,7 +930,7 @@ void TMainForm::UpdateZoomIndicator()
   TBrowserFrame *browser = GetActiveBrowser();
   if (!browser || !browser->Browser()->Initialized())
     return;
-  btnZoom->setToolTip(QString::asprintf("Lupa: %.0f %%", browser->Browser()->ZoomFactor() * 100));
+  URLDisplay->btnZoom->setToolTip(QString::asprintf("Lupa: %.0f %%", browser->Browser()->ZoomFactor() * 100));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -982,89 +973,18 @@ void TMainForm::ApplyTabOptions()
 
 void TMainForm::BeginAddressEditing()
 {
-  FUserEditingURL = true;
-  inlURL->setFocus(Qt::OtherFocusReason);
-  inlURL->selectAll();
+  URLDisplay->BeginAddressEditing();
+  URLDisplay->inlURL->setFocus(Qt::OtherFocusReason);
+  URLDisplay->inlURL->selectAll();
 }
 
-void TMainForm::EndAddressEditing()
-{
-  const QString text = inlURL->text().trimmed();
-  if (text.isEmpty())
-    return;
-  FUserEditingURL = false;
-  inlURL->setCursorPosition(0);
-  FURLClicked = false;
-  inlURL->setText(TAddressRules::DisplayURL(text));
-  FDisplayURLText = inlURL->text();
-  FLastRenderedURL.clear();
-  RenderURLDisplay(inlURL->text());
-}
-
-void TMainForm::NavigateAddressText()
-{
-  TBrowserFrame *browser = GetActiveBrowser();
-  const QString text = inlURL->text().trimmed();
-  if (!browser || text.isEmpty())
-    return;
-  browser->Navigate(text);
-  browser->setFocus(Qt::OtherFocusReason);
-}
-
-void TMainForm::RenderURLDisplay(const QString &AText)
-{
-  if (AText.isEmpty())
-    return;
-  const TBrowserFrame *browser = GetActiveBrowser();
-  const TPageSecurityState state = browser ? browser->SecurityState() : pssUnknown;
-  if (AText == FLastRenderedURL && state == FLastRenderedSecurityState)
-    return;
-  FLastRenderedURL = AText;
-  FLastRenderedSecurityState = state;
-  const TURLSecurityStyles &styles = UserSetup().URLSecurityStyles;
-  const TURLSecurityStyle *style = &styles.Unknown;
-  if (IsInternalURL(AText)) {
-    style = &styles.Secure;
-  } else {
-    switch (state) {
-    case pssSecure:
-      style = &styles.Secure;
-      break;
-    case pssInsecure:
-      style = &styles.Insecure;
-      break;
-    case pssMixedContent:
-      style = &styles.MixedContent;
-      break;
-    case pssInsecureForm:
-      style = &styles.InsecureForm;
-      break;
-    case pssCertError:
-      style = &styles.CertError;
-      break;
-    default:
-      break;
-    }
-  }
-  // One colour for the whole plain address: the domain's, which carries the state.
-  QPalette palette = inlURL->palette();
-  palette.setColor(QPalette::Text, SettingColor(style->Domain.Color, QColor(Qt::black)));
-  inlURL->setPalette(palette);
-}
+void TMainForm::RenderURLDisplay(const QString &AText) { URLDisplay->RenderURLDisplay(AText); }
 
 void TMainForm::SetSecurityIndicator(TPageSecurityState AState)
 {
   const TSecurityLook look = SecurityLook(AState);
-  pnlSecure->SetGlyph(look.Glyph ? look.Glyph : IconFont::WarningGlyph());
-  pnlSecure->SetGlyphColor(look.Color);
-  pnlSecure->setToolTip(QString::fromUtf16(look.Hint));
-}
-
-void TMainForm::ShowSecurityHint()
-{
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(AppConst::AppTitle),
-                  u"Zabezpečení stránky:\n" + pnlSecure->toolTip(), QMessageBox::Ok, this);
-  box.exec();
+  URLDisplay->SetSecurityIndicator(look.Glyph ? look.Glyph : IconFont::WarningGlyph(), look.Color,
+                                   QString::fromUtf16(look.Hint));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1084,6 +1004,9 @@ void TMainForm::ExecuteHotKey(THotKeyAction AAction)
   switch (AAction) {
   case hkaNewTab:
     CreateNewTab(AboutBlank);
+    break;
+  case hkaNewWindow:
+    FBankWindows->OpenNewWindow(QString());
     break;
   case hkaCloseTab:
     CloseActiveTab();
@@ -1157,13 +1080,12 @@ void TMainForm::BrowserTitleChanged(TBrowserFrame *ASender)
 
 void TMainForm::BrowserURLChanged(TBrowserFrame *ASender)
 {
+  UpdateISTPState();
   // While the user types, the address stays as typed.
-  if (!IsActiveFrame(ASender) || inlURL->hasFocus())
+  if (!IsActiveFrame(ASender) || URLDisplay->Omnibox()->isVisible())
     return;
-  const QString shown = TAddressRules::DisplayURL(TarvoRouter().ToVirtual(ASender->CurrentURL()));
-  inlURL->setText(shown);
-  FDisplayURLText = shown;
-  RenderURLDisplay(shown);
+  URLDisplay->UpdateAddressBar(TarvoRouter().ToVirtual(ASender->CurrentURL()));
+  RenderURLDisplay(URLDisplay->inlURL->text());
 }
 
 void TMainForm::BrowserNavStateChanged(TBrowserFrame *ASender)
@@ -1187,7 +1109,7 @@ void TMainForm::BrowserLoadingStateChanged(TBrowserFrame *ASender)
 void TMainForm::BrowserNavigationStarting(TBrowserFrame *ASender, const QString &AURL)
 {
   if (IsActiveFrame(ASender))
-    inlURL->setText(AURL);
+    URLDisplay->inlURL->setText(AURL);
 }
 
 void TMainForm::BrowserNewWindow(TBrowserFrame *ASender, const QString &AURL)
@@ -1208,7 +1130,7 @@ void TMainForm::BrowserCloseRequest(TBrowserFrame *ASender)
 void TMainForm::BrowserCanTranslate(TBrowserFrame *ASender)
 {
   if (IsActiveFrame(ASender))
-    btnTranslate->setVisible(ASender->CanTranslate());
+    URLDisplay->btnTranslate->setVisible(ASender->CanTranslate());
 }
 
 void TMainForm::BrowserHistoryAdd(TBrowserFrame *ASender, const QString &AURL, const QString &ATitle)
@@ -1268,7 +1190,7 @@ void TMainForm::BrowserSecurityChanged(TBrowserFrame *ASender)
   }
   if (state != FLastSecurityState) {
     FLastSecurityState = state;
-    if (!FUserEditingURL)
-      RenderURLDisplay(inlURL->text());
+    if (!URLDisplay->UserEditingURL())
+      RenderURLDisplay(URLDisplay->inlURL->text());
   }
 }

@@ -15,9 +15,11 @@
 
 class QCheckBox;
 class QFrame;
-class QLineEdit;
 class QSplitter;
 class QStackedWidget;
+class TAppActivity;
+class TBankBranding;
+class TBankWindows;
 class TBrowserFrame;
 class TChromeTabs;
 class TDebugLogger;
@@ -28,6 +30,7 @@ class THistoryManager;
 class TImageList;
 class TMainStatusBar;
 class TTabSheet;
+class TURLDisplay;
 class TWebBrowser;
 class TWindowEdgeResizer;
 
@@ -122,14 +125,14 @@ private:
   TBrowserFrame *FrameOfPage(const QWidget *APage) const;
   int TabIndexOfFrame(const TBrowserFrame *AFrame) const;
   void ConnectFrameEvents(TBrowserFrame *AFrame);
+  void CreateBankServices();
+  // Title and icon follow whether any tab shows an ISTP page.
+  void UpdateISTPState();
   bool IsActiveFrame(const TBrowserFrame *AFrame);
   void CloseTab(int AIndex);
   void ChromeTabsActiveTabChanged();
   void ChromeTabsTabMoved(int AFrom, int ATo);
   void SetSecurityIndicator(TPageSecurityState AState);
-  void ShowSecurityHint();
-  void EndAddressEditing();
-  void NavigateAddressText();
   void ToggleReload();
   bool KeyPreview(QEvent *AEvent);
 
@@ -158,13 +161,7 @@ private:
   TGlyphButton *btnBack = nullptr;
   TGlyphButton *btnForward = nullptr;
   TGlyphButton *btnReload = nullptr;
-  QFrame *pnlAddrBkg = nullptr;
-  QFrame *pnlAddr = nullptr;
-  TGlyphButton *pnlSecure = nullptr;
-  QLineEdit *inlURL = nullptr;
-  TGlyphButton *btnZoom = nullptr;
-  TGlyphButton *btnFavorite = nullptr;
-  TGlyphButton *btnTranslate = nullptr;
+  TURLDisplay *URLDisplay = nullptr; // pnlAddrBkg: indicator, address, zoom, favorite, translate
   TGlyphButton *btnWarning = nullptr;
   TGlyphButton *btnPluginInfo = nullptr;
   TGlyphButton *btnNewVer = nullptr;
@@ -182,7 +179,10 @@ private:
   QCheckBox *ckbSirkaTabText = nullptr;
   TWindowEdgeResizer *FEdgeResizer = nullptr;
 
-  // Stores and services, freed in reverse order.
+  // Stores and services, freed in reverse order; the bank windows go first of all.
+  std::unique_ptr<TBankWindows> FBankWindows;
+  std::unique_ptr<TBankBranding> FBankBranding;
+  std::unique_ptr<TAppActivity> FAppActivity;
   std::unique_ptr<TDebugLogger> FLogger;
   std::unique_ptr<TFavoritesManager> FFavoritesManager;
   std::unique_ptr<THistoryManager> FHistoryManager;
@@ -191,12 +191,7 @@ private:
 
   QString HistoryFileName;
   QString BookmarksFileName;
-  bool FURLClicked = false;
-  bool FUserEditingURL = false;
-  QString FDisplayURLText;
   TPageSecurityState FLastSecurityState = pssUnknown;
-  QString FLastRenderedURL;
-  TPageSecurityState FLastRenderedSecurityState = pssUnknown;
   bool FUpdatingProperties = false;
   TChromeTabs *FCurrentTabs = nullptr;
   QColor FTitleBarColor;

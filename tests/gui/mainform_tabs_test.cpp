@@ -8,6 +8,7 @@
 #include "browser/uBrowserFrame.h"
 #include "engine/uFakeWebBrowser.h"
 #include "favicons/uFaviconCache.h"
+#include "mainwindow/uAddressRules.h"
 #include "mainwindow/uChromeTabs.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uMainStatusBar.h"
@@ -21,6 +22,8 @@
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -106,7 +109,20 @@ private:
   }
   QLineEdit *AddressEdit() const { return FForm->findChild<QLineEdit *>(QStringLiteral("inlURL")); }
   QStackedWidget *Pages() const { return FForm->findChild<QStackedWidget *>(QStringLiteral("PageControl1")); }
-  QColor AddressColor() const { return AddressEdit()->palette().color(QPalette::Text); }
+  // The colour the coloured display gives the domain, which carries the security state.
+  QColor AddressColor() const
+  {
+    const QTextEdit *display = FForm->findChild<QTextEdit *>(QStringLiteral("reURLDisplay"));
+    qsizetype at = 0;
+    for (const TURLSegment &segment : TAddressRules::SplitURL(display->toPlainText())) {
+      if (segment.Part == upDomain)
+        break;
+      at += segment.Text.size();
+    }
+    QTextCursor cursor(display->document());
+    cursor.setPosition(int(at) + 1);
+    return cursor.charFormat().foreground().color();
+  }
   void ClickStrip(const QPoint &APos) { QTest::mouseClick(Tabs(), Qt::LeftButton, Qt::NoModifier, APos); }
 
   std::unique_ptr<TMainForm> FForm;

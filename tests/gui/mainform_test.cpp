@@ -11,6 +11,7 @@
 #include "browser/uBrowserFrame.h"
 #include "engine/uWebEnvironment.h"
 #include "favicons/uFaviconCache.h"
+#include "history/uOmniboxOverlay.h"
 #include "mainwindow/uChromeTabs.h"
 #include "mainwindow/uMainForm.h"
 #include "support/LocalHttpServer.h"
@@ -319,8 +320,10 @@ void TMainFormTest::emptyStartListGivesOneBlankTabWaitingForAnAddress()
   QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, QStringLiteral("about:blank")), PageTimeout);
   QCOMPARE(form->PageCount(), 1);
   QCOMPARE(Tabs(*form)->TabImageIndex(0), form->FaviconCache()->NewTabIconIndex());
-  // The address bar waits for an address.
-  QTRY_VERIFY(AddressEdit(*form)->hasFocus());
+  // The address bar waits for an address: the omnibox lies open over it with the keyboard.
+  const TfrmOmniboxOverlay *omnibox = form->findChild<TfrmOmniboxOverlay *>();
+  QVERIFY(omnibox);
+  QTRY_VERIFY(omnibox->isVisible() && omnibox->edtInput->hasFocus());
 }
 
 void TMainFormTest::pageClosingItselfClosesItsTabOrTheWindow()

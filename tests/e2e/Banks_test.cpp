@@ -1,0 +1,234 @@
+#include "platform/uCodePage.h"
+#include "support/LocalHttpServer.h"
+#include "support/ProgramRunner.h"
+#include "support/TestEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+const QString Exe = QStringLiteral(TARVO_EXE);
+const QString Msg = QStringLiteral(TARVO_BINARY_DIR "/tarvo-msg");
+
+#define REQUIRE_DISPLAY()                                                                                   \
+  if (!TProgramRunner::HasDisplay())                                                                        \
+  GTEST_SKIP() << "needs an X display (run under xvfb-run)"
+
+const char *const StartPage = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Start</title></head>"
+                              "<body><p>Příliš žluťoučký kůň úpěl ďábelské ódy – „start“</p></body></html>";
+const char *const Bank1Page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>B1</title></head>"
+                              "<body><p>Stránka pro banku 1: řeřicha</p></body></html>";
+const char *const ISTPPage = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>ISTP</title></head>"
+                             "<body><p>Informační systém technických prohlídek</p></body></html>";
+
+struct TMsgResult {
+  int Code = -1;
+  QString Out;
+  QString Err;
+};
+
+TMsgResult RunMsg(const QStringList &AArguments, int ATimeoutMs = 20000)
+{
+  QProcess process;
+  process.start(Msg, AArguments);
+  TMsgResult result;
+  if (!process.waitForFinished(ATimeoutMs)) {
+    process.kill();
+    process.waitForFinished();
+    return result;
+  }
+  result.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  result.Out = QString::fromUtf8(process.readAllStandardOutput());
+  result.Err = QString::fromUtf8(process.readAllStandardError());
+  return result;
+}
+
+bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs = 60000)
+{
+  const QDeadlineTimer deadline(ATimeoutMs);
+  while (!ACondition()) {
+    if (deadline.hasExpired())
+      return false;
+    QThread::msleep(200);
+  }
+  return true;
+}
+
+// The active page's HTML of the bank's window, when it has one.
+QString PageSource(int ABank)
+{
+  const TMsgResult result = RunMsg({QStringLiteral("source"), QString::number(ABank)});
+  return result.Code == 0 ? result.Out : QString();
+}
+
+QByteArray WindowProperty(quint64 AWindow, const QString &AName)
+{
+  return TProgramRunner::Run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(AWindow), AName});
+}
+
+QString WindowTitle(quint64 AWindow)
+{
+  return QString::fromUtf8(
+      TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(AWindow)})
+          .trimmed());
+}
+
+class Banks : public ::testing::Test {
+protected:
+  Banks()
+  {
+    const QString runtime = FEnvironment.Root() + u"/run";
+    QDir().mkpath(runtime);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    FEnvironment.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    FEnvironment.Set("TARVO_PROGRAMY_ROOT", QFile::encodeName(FEnvironment.Root() + u"/c"));
+    FServer.Server().Get("/", [](const httplib::Request &, httplib::Response &AResponse) {
+      AResponse.set_content(StartPage, "text/html; charset=utf-8");
+    });
+    FServer.Server().Get("/b1", [](const httplib::Request &, httplib::Response &AResponse) {
+      AResponse.set_content(Bank1Page, "text/html; charset=utf-8");
+    });
+    FServer.Server().Get("/Default.aspx", [](const httplib::Request &, httplib::Response &AResponse) {
+      AResponse.set_content(ISTPPage, "text/html; charset=utf-8");
+    });
+    FServer.Start();
+    FEnvironment.Set("TARVO_ISTP_HOST", QStringLiteral("127.0.0.1:%1").arg(FServer.Port()).toUtf8());
+  }
+
+  // A window of the bank showing AURL, ready to answer; its X window.
+  quint64 StartWindow(TProgramRunner &ARunner, int ABank, const QString &AURL, const QString &AMarker)
+  {
+    QStringList arguments{u"BANK:" + QString::number(ABank)};
+    // As the program starts its own processes: the address in quotes.
+    arguments << u"--url=\"" + AURL + u'"';
+    ARunner.Start(arguments);
+    EXPECT_NE(ARunner.WaitForWindow(QStringLiteral("TfrmTarvo")), 0u) << ARunner.Output().toStdString();
+    EXPECT_TRUE(WaitUntil([&]() { return PageSource(ABank).contains(AMarker); })) << ARunner.Output().toStdString();
+    // The window may have been made anew while it set itself up.
+    return ARunner.WaitForWindow(QStringLiteral("TfrmTarvo"));
+  }
+
+  static int Endpoints() { return RunMsg({QStringLiteral("list")}).Out.count(u'\n'); }
+
+  TTestEnvironment FEnvironment;
+  TLocalHttpServer FServer;
+};
+
+} // namespace
+
+TEST_F(Banks, AnAddressOfTheOtherBankOpensInItsRunningWindow)
+{
+  REQUIRE_DISPLAY();
+  TProgramRunner bank0(Exe);
+  TProgramRunner bank1(Exe);
+  StartWindow(bank0, 0, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
+  StartWindow(bank1, 1, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
+  const int endpoints = Endpoints();
+  EXPECT_EQ(endpoints, 2);
+
+  // What bank 0 does for a bank-1 favorite when a bank 1 window answers.
+  EXPECT_EQ(RunMsg({QStringLiteral("activate"), QStringLiteral("1")}).Code, 0);
+  EXPECT_EQ(RunMsg({QStringLiteral("open"), QStringLiteral("1"), FServer.URL(QStringLiteral("/b1"))}).Code, 0);
+  EXPECT_TRUE(WaitUntil([]() { return PageSource(1).contains(u"řeřicha"); }));
+  EXPECT_TRUE(PageSource(0).contains(u"Příliš")) << "bank 0 keeps its page";
+  EXPECT_EQ(Endpoints(), endpoints) << "no process started";
+  EXPECT_TRUE(bank0.Terminate());
+  EXPECT_TRUE(bank1.Terminate());
+}
+
+TEST_F(Banks, WithoutItsWindowTheOtherBankStartsWithTheQuotedAddress)
+{
+  REQUIRE_DISPLAY();
+  EXPECT_EQ(RunMsg({QStringLiteral("find"), QStringLiteral("1")}).Code, 1);
+  TProgramRunner bank1(Exe);
+  // The command line LaunchBankProcess gives: BANK:1 --url="address".
+  StartWindow(bank1, 1, FServer.URL(QStringLiteral("/b1")), QStringLiteral("řeřicha"));
+  EXPECT_TRUE(bank1.Terminate());
+}
+
+TEST_F(Banks, PageSourceAndTheReceiptsExchange)
+{
+  REQUIRE_DISPLAY();
+  TProgramRunner bank0(Exe);
+  StartWindow(bank0, 0, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
+  const QString html = PageSource(0);
+  EXPECT_TRUE(html.contains(u"Příliš žluťoučký kůň úpěl ďábelské ódy – „start“")) << html.toStdString();
+
+  QProcess receipts;
+  receipts.start(Msg, {QStringLiteral("--count=1"), QStringLiteral("listen-receipts")});
+  ASSERT_TRUE(WaitUntil([]() { return RunMsg({QStringLiteral("list")}).Out.contains(u"TfrmVRXMain"); }, 20000));
+  EXPECT_EQ(RunMsg({QStringLiteral("receipts"), QStringLiteral("0")}).Code, 0);
+  ASSERT_TRUE(receipts.waitForFinished(20000));
+  EXPECT_EQ(receipts.readAllStandardOutput(), QByteArray("0x754B wParam=0 lParam=0\n"));
+  const QByteArray web = ReadFileBytes(FEnvironment.Root() + u"/c/Programy/Web.txt");
+  EXPECT_EQ(web, CodePage::ToWindows1250(html)) << "byte for byte the page in Windows-1250";
+  EXPECT_TRUE(web.contains(QByteArray::fromHex("50f8ed6c699a209e6c759d6f75e86bfd"))) << "Příliš žluťoučký";
+  EXPECT_FALSE(QFile::exists(FEnvironment.Root() + u"/c/Programy/Web.txt.tmp"));
+  EXPECT_TRUE(bank0.Terminate());
+}
+
+TEST_F(Banks, QueryBankOfTheOtherBankAnswersZeroAndAnEmptyOpenOnlyRaises)
+{
+  REQUIRE_DISPLAY();
+  TProgramRunner bank0(Exe);
+  StartWindow(bank0, 0, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
+  const TMsgResult found = RunMsg({QStringLiteral("find"), QStringLiteral("0")});
+  ASSERT_EQ(found.Code, 0);
+  const QString id = found.Out.trimmed();
+  EXPECT_EQ(RunMsg({QStringLiteral("query"), id, QStringLiteral("1")}).Out, u"0\n"_qs);
+  EXPECT_EQ(RunMsg({QStringLiteral("query"), id, QStringLiteral("0")}).Out, id + u'\n');
+  // Handled before its answer comes back: a new tab would be the active page by now.
+  EXPECT_EQ(RunMsg({QStringLiteral("open"), QStringLiteral("0"), QString()}).Code, 0);
+  EXPECT_TRUE(PageSource(0).contains(u"Příliš")) << "still the same active page";
+  EXPECT_TRUE(bank0.Terminate());
+}
+
+TEST_F(Banks, AnISTPPageInBank1GivesTheEmissionTitleAndIconUntilItsTabCloses)
+{
+  REQUIRE_DISPLAY();
+  TProgramRunner bank1(Exe);
+  const quint64 window = StartWindow(bank1, 1, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
+  EXPECT_EQ(WindowTitle(window), u"Tarvo"_qs);
+  const QByteArray plainIcon = WindowProperty(window, QStringLiteral("_NET_WM_ICON"));
+
+  EXPECT_EQ(RunMsg({QStringLiteral("open"), QStringLiteral("1"), FServer.URL(QStringLiteral("/Default.aspx"))}).Code, 0);
+  EXPECT_TRUE(WaitUntil([&]() { return WindowTitle(window) == u"Tarvo - Emise"; })) << WindowTitle(window).toStdString();
+  const QByteArray emissionIcon = WindowProperty(window, QStringLiteral("_NET_WM_ICON"));
+  EXPECT_TRUE(emissionIcon.contains("Icon (")) << emissionIcon.left(200).toStdString();
+  EXPECT_NE(emissionIcon, plainIcon);
+
+  // Ctrl+W closes the active tab, the ISTP page.
+  TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                  QString::number(window), QStringLiteral("key"), QStringLiteral("ctrl+w")});
+  EXPECT_TRUE(WaitUntil([&]() { return WindowTitle(window) == u"Tarvo"; })) << WindowTitle(window).toStdString();
+  EXPECT_NE(WindowProperty(window, QStringLiteral("_NET_WM_ICON")), emissionIcon);
+  EXPECT_TRUE(bank1.Terminate());
+}
+
+TEST_F(Banks, EndpointAndItsFolderAreTheUsersOnly)
+{
+  REQUIRE_DISPLAY();
+  TProgramRunner bank0(Exe);
+  StartWindow(bank0, 0, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
+  const QString folder = FEnvironment.Root() + u"/run/dorvex-tarvo";
+  struct stat info{};
+  ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
+  const QStringList sockets = QDir(folder).entryList(QDir::System);
+  ASSERT_EQ(sockets.size(), 1);
+  EXPECT_TRUE(sockets.first().startsWith(u"TfrmTarvo-"));
+  ASSERT_EQ(::lstat(QFile::encodeName(folder + u'/' + sockets.first()).constData(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
+  EXPECT_TRUE(bank0.Terminate());
+  EXPECT_TRUE(QDir(folder).entryList(QDir::System).isEmpty()) << "the endpoint goes with its window";
+}
