@@ -551,6 +551,8 @@ void TMainForm::closeEvent(QCloseEvent *AEvent)
       LogFmt("SETTINGS | SAVE FAILED | %s", error.what());
     }
   }
+  // An open omnibox is a window of its own and would keep the program running.
+  URLDisplay->Omnibox()->CloseOverlay();
   AEvent->accept();
 }
 

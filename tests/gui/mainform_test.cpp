@@ -324,6 +324,9 @@ void TMainFormTest::emptyStartListGivesOneBlankTabWaitingForAnAddress()
   const TfrmOmniboxOverlay *omnibox = form->findChild<TfrmOmniboxOverlay *>();
   QVERIFY(omnibox);
   QTRY_VERIFY(omnibox->isVisible() && omnibox->edtInput->hasFocus());
+  // Closing the window takes the open omnibox along, so no window is left to keep the program running.
+  form->close();
+  QVERIFY(!omnibox->isVisible());
 }
 
 void TMainFormTest::pageClosingItselfClosesItsTabOrTheWindow()
