@@ -72,14 +72,14 @@ QString PageSource(int ABank)
 
 QByteArray WindowProperty(quint64 AWindow, const QString &AName)
 {
-  return TProgramRunner::Run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(AWindow), AName});
+  return TProgramRunner::Run(QStringLiteral("xprop"),
+                             {QStringLiteral("-id"), QString::number(AWindow), AName});
 }
 
 QString WindowTitle(quint64 AWindow)
 {
-  return QString::fromUtf8(
-      TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(AWindow)})
-          .trimmed());
+  const QStringList arguments{QStringLiteral("getwindowname"), QString::number(AWindow)};
+  return QString::fromUtf8(TProgramRunner::Run(QStringLiteral("xdotool"), arguments).trimmed());
 }
 
 class Banks : public ::testing::Test {
@@ -112,7 +112,8 @@ protected:
     arguments << u"--url=\"" + AURL + u'"';
     ARunner.Start(arguments);
     EXPECT_NE(ARunner.WaitForWindow(QStringLiteral("TfrmTarvo")), 0u) << ARunner.Output().toStdString();
-    EXPECT_TRUE(WaitUntil([&]() { return PageSource(ABank).contains(AMarker); })) << ARunner.Output().toStdString();
+    EXPECT_TRUE(WaitUntil([&]() { return PageSource(ABank).contains(AMarker); }))
+        << ARunner.Output().toStdString();
     // The window may have been made anew while it set itself up.
     return ARunner.WaitForWindow(QStringLiteral("TfrmTarvo"));
   }
@@ -137,7 +138,8 @@ TEST_F(Banks, AnAddressOfTheOtherBankOpensInItsRunningWindow)
 
   // What bank 0 does for a bank-1 favorite when a bank 1 window answers.
   EXPECT_EQ(RunMsg({QStringLiteral("activate"), QStringLiteral("1")}).Code, 0);
-  EXPECT_EQ(RunMsg({QStringLiteral("open"), QStringLiteral("1"), FServer.URL(QStringLiteral("/b1"))}).Code, 0);
+  const QString bank1Page = FServer.URL(QStringLiteral("/b1"));
+  EXPECT_EQ(RunMsg({QStringLiteral("open"), QStringLiteral("1"), bank1Page}).Code, 0);
   EXPECT_TRUE(WaitUntil([]() { return PageSource(1).contains(u"řeřicha"); }));
   EXPECT_TRUE(PageSource(0).contains(u"Příliš")) << "bank 0 keeps its page";
   EXPECT_EQ(Endpoints(), endpoints) << "no process started";
@@ -165,7 +167,8 @@ TEST_F(Banks, PageSourceAndTheReceiptsExchange)
 
   QProcess receipts;
   receipts.start(Msg, {QStringLiteral("--count=1"), QStringLiteral("listen-receipts")});
-  ASSERT_TRUE(WaitUntil([]() { return RunMsg({QStringLiteral("list")}).Out.contains(u"TfrmVRXMain"); }, 20000));
+  ASSERT_TRUE(
+      WaitUntil([]() { return RunMsg({QStringLiteral("list")}).Out.contains(u"TfrmVRXMain"); }, 20000));
   EXPECT_EQ(RunMsg({QStringLiteral("receipts"), QStringLiteral("0")}).Code, 0);
   ASSERT_TRUE(receipts.waitForFinished(20000));
   EXPECT_EQ(receipts.readAllStandardOutput(), QByteArray("0x754B wParam=0 lParam=0\n"));
@@ -200,16 +203,20 @@ TEST_F(Banks, AnISTPPageInBank1GivesTheEmissionTitleAndIconUntilItsTabCloses)
   EXPECT_EQ(WindowTitle(window), u"Tarvo"_qs);
   const QByteArray plainIcon = WindowProperty(window, QStringLiteral("_NET_WM_ICON"));
 
-  EXPECT_EQ(RunMsg({QStringLiteral("open"), QStringLiteral("1"), FServer.URL(QStringLiteral("/Default.aspx"))}).Code, 0);
-  EXPECT_TRUE(WaitUntil([&]() { return WindowTitle(window) == u"Tarvo - Emise"; })) << WindowTitle(window).toStdString();
+  const QString istp = FServer.URL(QStringLiteral("/Default.aspx"));
+  EXPECT_EQ(RunMsg({QStringLiteral("open"), QStringLiteral("1"), istp}).Code, 0);
+  EXPECT_TRUE(WaitUntil([&]() { return WindowTitle(window) == u"Tarvo - Emise"; }))
+      << WindowTitle(window).toStdString();
   const QByteArray emissionIcon = WindowProperty(window, QStringLiteral("_NET_WM_ICON"));
   EXPECT_TRUE(emissionIcon.contains("Icon (")) << emissionIcon.left(200).toStdString();
   EXPECT_NE(emissionIcon, plainIcon);
 
   // Ctrl+W closes the active tab, the ISTP page.
-  TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                  QString::number(window), QStringLiteral("key"), QStringLiteral("ctrl+w")});
-  EXPECT_TRUE(WaitUntil([&]() { return WindowTitle(window) == u"Tarvo"; })) << WindowTitle(window).toStdString();
+  TProgramRunner::Run(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window),
+                       QStringLiteral("key"), QStringLiteral("ctrl+w")});
+  EXPECT_TRUE(WaitUntil([&]() { return WindowTitle(window) == u"Tarvo"; }))
+      << WindowTitle(window).toStdString();
   EXPECT_NE(WindowProperty(window, QStringLiteral("_NET_WM_ICON")), emissionIcon);
   EXPECT_TRUE(bank1.Terminate());
 }
