@@ -630,7 +630,7 @@ QString PDFActionText(TPDFAction AAction)
 
 } // namespace
 
-QByteArray SettingsDocument(const TUserSetup &ASetup, const TWindowPlacement &APlacement)
+QByteArray SettingsDocument(const TUserSetup &ASetup, const TStartPositionSetup &APlacement)
 {
   using Attrs = QList<QPair<QString, QString>>;
   auto s = [](const char16_t *AText) { return QString::fromUtf16(AText); };
@@ -778,7 +778,7 @@ QByteArray SettingsDocument(const TUserSetup &ASetup, const TWindowPlacement &AP
   return w.Bytes();
 }
 
-void SaveSettings(const TUserSetup &ASetup, const TWindowPlacement &APlacement, const QString &AFileName)
+void SaveSettings(const TUserSetup &ASetup, const TStartPositionSetup &APlacement, const QString &AFileName)
 {
   QDir().mkpath(QFileInfo(AFileName).absolutePath());
   // Written beside the target and renamed over it, so a crash or a full disk never leaves half a file.

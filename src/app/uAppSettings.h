@@ -104,15 +104,6 @@ struct TURLSecurityStyles {
   TURLSecurityStyle Unknown;
 };
 
-// Where the window is when settings are saved: "startPosition" is taken from it, not the record.
-struct TWindowPlacement {
-  bool Maximized = true;
-  int Left = 0;
-  int Top = 0;
-  int Width = 0;
-  int Height = 0;
-};
-
 struct TUserSetup {
   bool IsAdmin = false;
   TGeneralSetup General;
@@ -133,11 +124,12 @@ QString SettingsFileName();
 void SetDefaultSettings(TUserSetup &ASetup);
 // Defaults, then the file. A file the XML reader rejects is kept beside it as "<name>.bad".
 void LoadSettings(TUserSetup &ASetup, const QString &AFileName);
-// Writes the whole record (temporary file renamed over the target). Throws
+// Writes the whole record (temporary file renamed over the target). "startPosition" comes from
+// APlacement, where the window is at the moment of saving, not from the record. Throws
 // std::runtime_error when the file cannot be written.
-void SaveSettings(const TUserSetup &ASetup, const TWindowPlacement &APlacement, const QString &AFileName);
+void SaveSettings(const TUserSetup &ASetup, const TStartPositionSetup &APlacement, const QString &AFileName);
 // The document SaveSettings writes, as bytes (BOM, CR LF).
-QByteArray SettingsDocument(const TUserSetup &ASetup, const TWindowPlacement &APlacement);
+QByteArray SettingsDocument(const TUserSetup &ASetup, const TStartPositionSetup &APlacement);
 
 // The address, cut before "?" and then "#", contains an entry of IgnoreCloseURL (exact case).
 bool IsIgnoredCloseURL(const TUserSetup &ASetup, const QString &AURL);

@@ -514,7 +514,7 @@ void TMainForm::resizeEvent(QResizeEvent *AEvent)
 
 void TMainForm::FormResize() { CloseContextMenu(); }
 
-TWindowPlacement TMainForm::CurrentPlacement() const
+TStartPositionSetup TMainForm::CurrentPlacement() const
 {
   const QRect frame = frameGeometry();
   return {isMaximized(), frame.left(), frame.top(), frame.width(), frame.height()};

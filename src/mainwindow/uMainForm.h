@@ -95,7 +95,7 @@ public:
   int PageCount() const;
 
   // Where the window is now, as the settings file stores it.
-  TWindowPlacement CurrentPlacement() const;
+  TStartPositionSetup CurrentPlacement() const;
   // Scales a size given at 96 dots per inch to the screen's pixel density.
   int Scaled(int APixels) const;
 

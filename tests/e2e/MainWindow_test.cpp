@@ -83,7 +83,7 @@ TEST(MainWindow, StartPagesOpenInOrderAndTheVisitsAreKeptAfterSigterm)
   setup.Log.UseLog = true;
   setup.StartupURLs = pages;
   const QString config = environment.ConfigHome() + u"/Dorvex/Tarvo";
-  WriteFileBytes(config + u"/tarvo.setup", SettingsDocument(setup, TWindowPlacement{}));
+  WriteFileBytes(config + u"/tarvo.setup", SettingsDocument(setup, TStartPositionSetup{}));
 
   TProgramRunner tarvo(Exe);
   tarvo.Start();

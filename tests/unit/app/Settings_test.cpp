@@ -7,7 +7,7 @@
 
 namespace {
 
-const TWindowPlacement Maximized{true, 0, 0, 0, 0};
+const TStartPositionSetup Maximized{true, 0, 0, 0, 0};
 
 QString GoldenDefault() { return QStringLiteral(TARVO_SOURCE_DIR "/tests/unit/app/golden/default.setup"); }
 
