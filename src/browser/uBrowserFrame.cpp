@@ -6,7 +6,6 @@
 #include "app/uLogger.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
-#include "engine/uWebEnvironment.h"
 #include "favicons/uFaviconCache.h"
 
 #include <QCursor>
@@ -30,7 +29,7 @@ QString VirtualForm(const QString &AURL) { return TarvoRouter().ToVirtual(AURL);
 
 TBrowserFrame::TBrowserFrame(QWidget *AParent, std::unique_ptr<TWebBrowser> ABrowser)
     : QWidget(AParent), RestartProgram(&AppParams::RestartApplication),
-      FBrowser(ABrowser ? std::move(ABrowser) : CreateWebBrowser(WebEnvironment()))
+      FBrowser(std::move(ABrowser))
 {
   FSecurity.OnChanged = [this]() {
     if (OnSecurityChanged)

@@ -54,9 +54,8 @@ enum TWebMessageOrigin {
 class TBrowserFrame : public QWidget {
   Q_OBJECT
 public:
-  // ABrowser: the tab's browser; none gives one on the real engine in the process-wide
-  // environment (the bank's profile).
-  explicit TBrowserFrame(QWidget *AParent = nullptr, std::unique_ptr<TWebBrowser> ABrowser = nullptr);
+  // ABrowser: the tab's browser, on the real engine or a scripted one.
+  TBrowserFrame(QWidget *AParent, std::unique_ptr<TWebBrowser> ABrowser);
   ~TBrowserFrame() override;
 
   void StartBrowser();

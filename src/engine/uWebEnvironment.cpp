@@ -9,20 +9,9 @@
 #include <QWebEngineProfile>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
-namespace {
-TWebEnvironment *GEnvironment = nullptr;
-}
-
-TWebEnvironment *WebEnvironment() { return GEnvironment; }
-void SetWebEnvironment(TWebEnvironment *AEnvironment) { GEnvironment = AEnvironment; }
-
 TWebEnvironment::TWebEnvironment(const QString &AUserDataFolder) : FUserDataFolder(AUserDataFolder) {}
 
-TWebEnvironment::~TWebEnvironment()
-{
-  if (GEnvironment == this)
-    GEnvironment = nullptr;
-}
+TWebEnvironment::~TWebEnvironment() = default;
 
 void TWebEnvironment::Start(std::function<void()> AOnCreated)
 {

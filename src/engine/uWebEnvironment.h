@@ -45,7 +45,3 @@ private:
   QHash<const QWebEnginePage *, TDownloadHandler> FDownloadHandlers;
   bool FReady = false;
 };
-
-// The loader created at bootstrap; null before that.
-TWebEnvironment *WebEnvironment();
-void SetWebEnvironment(TWebEnvironment *AEnvironment);

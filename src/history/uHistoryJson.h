@@ -1,5 +1,5 @@
 #pragma once
-#include "history/uHistoryManager.h"
+#include "history/HistoryTypes.h"
 
 #include <QByteArray>
 #include <QList>

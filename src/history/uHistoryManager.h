@@ -1,4 +1,6 @@
 #pragma once
+#include "history/HistoryTypes.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
@@ -8,15 +10,6 @@
 #include <QTimer>
 
 #include <thread>
-
-struct THistoryItem {
-  QString URL;
-  QString Title;
-  // Local clock time of the last visit. Held with the UTC time spec so that no time-zone or
-  // daylight-saving rule ever shifts it: the file stores the clock time as it was read.
-  QDateTime VisitedAt;
-  int VisitCount = 1;
-};
 
 class THistoryManager;
 // The addresses of the best-scored items (recency and frequency), at most AMaxCount, skipping

@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // One page of the main window's page area: holds the tab's browser frame, filling it. Its caption
-// is the page title ("Nová karta" while there is none); its tag is 1 while a tab created blank has
-// not been shown yet.
+// is the page title ("Nová karta" while there is none).
 class TTabSheet : public QWidget {
   Q_OBJECT
 public:
@@ -12,13 +11,14 @@ public:
 
   QString Caption() const { return FCaption; }
   void SetCaption(const QString &ACaption) { FCaption = ACaption; }
-  int Tag() const { return FTag; }
-  void SetTag(int ATag) { FTag = ATag; }
+  // A tab created blank waits for an address until it is first shown.
+  bool AwaitingAddress() const { return FAwaitingAddress; }
+  void SetAwaitingAddress(bool AValue) { FAwaitingAddress = AValue; }
 
   // Places a control on the page, filling it.
   void AddFilling(QWidget *AControl);
 
 private:
   QString FCaption;
-  int FTag = 0;
+  bool FAwaitingAddress = false;
 };

@@ -12,6 +12,7 @@
 #include "mainwindow/uChromeTabs.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uMainStatusBar.h"
+#include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabSheet.h"
 #include "support/TestEnvironment.h"
 #include "ui/uGlyphButton.h"
@@ -96,7 +97,7 @@ private Q_SLOTS:
   void reloadButtonStopsWhileLoading();
   void backAndForwardFollowTheActiveTab();
   void keysTypedInAPageRunWindowCommands();
-  void pageIconGoesToTheFirstTabShowingItsAddress();
+  void pageIconGoesToEveryTabShowingItsAddress();
 
 private:
   void OpenWindow();
@@ -125,6 +126,7 @@ private:
   }
   void ClickStrip(const QPoint &APos) { QTest::mouseClick(Tabs(), Qt::LeftButton, Qt::NoModifier, APos); }
 
+  std::unique_ptr<TProcessContext> FContext;
   std::unique_ptr<TMainForm> FForm;
   QList<TFakeWebBrowser *> FBrowsers;
 };
@@ -140,12 +142,15 @@ void TMainFormTabsTest::init()
 void TMainFormTabsTest::cleanup()
 {
   FForm.reset();
+  FContext.reset();
   FBrowsers.clear();
 }
 
 void TMainFormTabsTest::OpenWindow()
 {
-  FForm = std::make_unique<TMainForm>(nullptr, [this]() {
+  FContext = std::make_unique<TProcessContext>(nullptr);
+  FContext->Open();
+  FForm = std::make_unique<TMainForm>(*FContext, [this]() {
     auto browser = std::make_unique<TFakeWebBrowser>();
     FBrowsers << browser.get();
     return browser;
@@ -337,8 +342,8 @@ void TMainFormTabsTest::newTabButtonOpensABlankTab()
   ClickStrip(Tabs()->NewTabButtonRect().center());
   QCOMPARE(FForm->PageCount(), 2);
   QCOMPARE(Tabs()->ActiveTabIndex(), 1);
-  QCOMPARE(Tabs()->TabImageIndex(1), FForm->FaviconCache()->NewTabIconIndex());
-  QCOMPARE(Tabs()->TabImageIndex(0), FForm->FaviconCache()->DefaultPageIconIndex());
+  QCOMPARE(Tabs()->TabImageIndex(1), FForm->Context().FaviconCache()->NewTabIconIndex());
+  QCOMPARE(Tabs()->TabImageIndex(0), FForm->Context().FaviconCache()->DefaultPageIconIndex());
   FBrowsers.last()->CompleteCreation();
   QCOMPARE(FBrowsers.last()->Navigations, QStringList{QStringLiteral("about:blank")});
   QCOMPARE(AddressEdit()->text(), QString());
@@ -445,7 +450,7 @@ void TMainFormTabsTest::draggedTabTakesItsPageAlong()
     QCOMPARE(Pages()->widget(i), tabs->TabData(i));
   QCOMPARE(Pages()->currentWidget(), dragged);
   // Switching by offset follows the new order.
-  FForm->SwitchTab(1);
+  FForm->ExecuteHotKey(hkaNextTab);
   QCOMPARE(Pages()->currentWidget(), tabs->TabData(2));
 }
 
@@ -563,18 +568,24 @@ void TMainFormTabsTest::keysTypedInAPageRunWindowCommands()
   QVERIFY(!FForm->isVisible());
 }
 
-void TMainFormTabsTest::pageIconGoesToTheFirstTabShowingItsAddress()
+void TMainFormTabsTest::pageIconGoesToEveryTabShowingItsAddress()
 {
   OpenWindow();
   OpenTab(QStringLiteral("https://other.test/"));
   OpenTab(QStringLiteral("https://icon.test/page"));
   OpenTab(QStringLiteral("https://icon.test/page"));
-  FForm->FaviconCache()->SetUserIcon(QStringLiteral("HTTPS://ICON.test/page"), RedSquarePng());
-  const int icon = FForm->FaviconCache()->GetIconIndex(QStringLiteral("https://icon.test/page"));
-  QVERIFY(icon > FForm->FaviconCache()->NewTabIconIndex());
+  FForm->Context().FaviconCache()->SetUserIcon(QStringLiteral("HTTPS://ICON.test/page"), RedSquarePng());
+  const int icon = FForm->Context().FaviconCache()->GetIconIndex(QStringLiteral("https://icon.test/page"));
+  QVERIFY(icon > FForm->Context().FaviconCache()->NewTabIconIndex());
   QCOMPARE(Tabs()->TabImageIndex(1), icon);
-  QCOMPARE(Tabs()->TabImageIndex(0), FForm->FaviconCache()->DefaultPageIconIndex());
-  QCOMPARE(Tabs()->TabImageIndex(2), FForm->FaviconCache()->DefaultPageIconIndex());
+  QCOMPARE(Tabs()->TabImageIndex(2), icon);
+  QCOMPARE(Tabs()->TabImageIndex(0), FForm->Context().FaviconCache()->DefaultPageIconIndex());
+
+  // A tab that moves on to a page without an icon drops the old one; back again, it has it at once.
+  FBrowsers[2]->SimulateNavigation(QStringLiteral("https://plain.test/"), true);
+  QCOMPARE(Tabs()->TabImageIndex(2), FForm->Context().FaviconCache()->DefaultPageIconIndex());
+  FBrowsers[2]->SimulateNavigation(QStringLiteral("https://icon.test/page"), true);
+  QCOMPARE(Tabs()->TabImageIndex(2), icon);
 }
 
 int main(int argc, char **argv)

@@ -14,6 +14,7 @@
 #include "history/uOmniboxOverlay.h"
 #include "mainwindow/uChromeTabs.h"
 #include "mainwindow/uMainForm.h"
+#include "mainwindow/uProcessContext.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "ui/uGlyphButton.h"
@@ -212,7 +213,7 @@ bool TabShows(TMainForm &AForm, int AIndex, const QString &AURL)
 class TMainFormTest : public QObject {
   Q_OBJECT
 public:
-  explicit TMainFormTest(TLocalHttpServer &AHttp) : FHttp(AHttp) {}
+  TMainFormTest(TLocalHttpServer &AHttp, TWebEnvironment &AEngine) : FHttp(AHttp), FEngine(AEngine) {}
 
 private Q_SLOTS:
   void init();
@@ -233,6 +234,9 @@ private:
   QString URL(const char *APath) const { return FHttp.URL(QString::fromLatin1(APath)); }
 
   TLocalHttpServer &FHttp;
+  TWebEnvironment &FEngine;
+  // The process's stores for the windows of one test function, with its own log session.
+  std::unique_ptr<TProcessContext> FContext;
 };
 
 void TMainFormTest::init()
@@ -241,6 +245,8 @@ void TMainFormTest::init()
   UserSetup().Log.UseLog = true;
   Server.SetGate(false);
   Server.SetServerInfo(R"({"currentVersion":"1.0.0","runtimeErrorLink":"","plugins":[]})");
+  FContext = std::make_unique<TProcessContext>(&FEngine);
+  FContext->Open();
 }
 
 void TMainFormTest::cleanup()
@@ -249,6 +255,7 @@ void TMainFormTest::cleanup()
   AppParams::SetArguments({QStringLiteral("tarvo")});
   // Pages closed with their window are deleted on the next pass of the event loop.
   QTest::qWait(50);
+  FContext.reset();
 }
 
 std::unique_ptr<TMainForm> TMainFormTest::OpenWindow(const QString &AStartAddress)
@@ -257,7 +264,7 @@ std::unique_ptr<TMainForm> TMainFormTest::OpenWindow(const QString &AStartAddres
   if (!AStartAddress.isEmpty())
     arguments << u"--url=" + AStartAddress;
   AppParams::SetArguments(arguments);
-  auto form = std::make_unique<TMainForm>();
+  auto form = std::make_unique<TMainForm>(*FContext);
   form->show();
   form->activateWindow();
   return form;
@@ -319,7 +326,7 @@ void TMainFormTest::emptyStartListGivesOneBlankTabWaitingForAnAddress()
   QVERIFY(QTest::qWaitForWindowActive(form.get()));
   QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, QStringLiteral("about:blank")), PageTimeout);
   QCOMPARE(form->PageCount(), 1);
-  QCOMPARE(Tabs(*form)->TabImageIndex(0), form->FaviconCache()->NewTabIconIndex());
+  QCOMPARE(Tabs(*form)->TabImageIndex(0), form->Context().FaviconCache()->NewTabIconIndex());
   // The address bar waits for an address: the omnibox lies open over it with the keyboard.
   const TfrmOmniboxOverlay *omnibox = form->findChild<TfrmOmniboxOverlay *>();
   QVERIFY(omnibox);
@@ -433,9 +440,9 @@ void TMainFormTest::pageIconReachesItsTab()
   auto form = OpenWindow(URL("/with-icon"));
   QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/with-icon")), PageTimeout);
   const int builtIn =
-      qMax(form->FaviconCache()->DefaultPageIconIndex(), form->FaviconCache()->NewTabIconIndex());
+      qMax(form->Context().FaviconCache()->DefaultPageIconIndex(), form->Context().FaviconCache()->NewTabIconIndex());
   QTRY_VERIFY_WITH_TIMEOUT(Tabs(*form)->TabImageIndex(0) > builtIn, PageTimeout);
-  QCOMPARE(Tabs(*form)->TabImageIndex(0), form->FaviconCache()->GetIconIndex(URL("/with-icon")));
+  QCOMPARE(Tabs(*form)->TabImageIndex(0), form->Context().FaviconCache()->GetIconIndex(URL("/with-icon")));
 }
 
 void TMainFormTest::serverInfoShowsTheNewVersionAndWarningButtons()
@@ -465,7 +472,7 @@ void TMainFormTest::screenshotOfThreeTabs()
   TChromeTabs *tabs = Tabs(*form);
   QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 1, URL("/with-icon")), PageTimeout);
   const int builtIn =
-      qMax(form->FaviconCache()->DefaultPageIconIndex(), form->FaviconCache()->NewTabIconIndex());
+      qMax(form->Context().FaviconCache()->DefaultPageIconIndex(), form->Context().FaviconCache()->NewTabIconIndex());
   QTRY_VERIFY_WITH_TIMEOUT(tabs->TabImageIndex(0) > builtIn && tabs->TabImageIndex(1) > builtIn, PageTimeout);
   QTRY_VERIFY_WITH_TIMEOUT(tabs->TabSpinning(2), PageTimeout);
   QCOMPARE(tabs->ActiveTabIndex(), 1);
@@ -496,14 +503,12 @@ int main(int argc, char **argv)
   }
   AppParams::SetArguments({QStringLiteral("tarvo")});
   auto engine = std::make_unique<TWebEnvironment>(Folders::BankProfileFolder(0));
-  SetWebEnvironment(engine.get());
   int result = 0;
   {
-    TMainFormTest test(http);
+    TMainFormTest test(http, *engine);
     result = QTest::qExec(&test, argc, argv);
   }
   // Pages go before their profile.
-  SetWebEnvironment(nullptr);
   engine.reset();
   return result;
 }

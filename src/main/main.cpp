@@ -1,3 +1,3 @@
-#include "app/uAppBootstrap.h"
+#include "main/uAppBootstrap.h"
 
 int main(int argc, char **argv) { return RunTarvo(argc, argv); }

@@ -1,4 +1,4 @@
-#include "app/uAppBootstrap.h"
+#include "main/uAppBootstrap.h"
 
 #include "app/SegoeFonts.h"
 #include "app/uAppParams.h"
@@ -8,6 +8,7 @@
 #include "engine/uWebEnvironment.h"
 #include "mainwindow/uBankBranding.h"
 #include "mainwindow/uMainForm.h"
+#include "mainwindow/uProcessContext.h"
 #include "platform/uPlatform.h"
 #include "platform/uTermination.h"
 
@@ -41,12 +42,10 @@ int RunTarvo(int argc, char **argv)
   // 5. Floating-point faults yield special values.
   Platform::MaskFloatingPointExceptions();
 
-  // 6. Bootstrap: settings, taskbar identity, engine loader with the bank's folder.
+  // 6. Bootstrap: settings, taskbar identity.
   LoadSettings(setup, SettingsFileName());
   if (!setup.Design.GroupTaskbarButtons)
     Platform::SetTaskbarIdentity(QStringLiteral("Dorvex.Tarvo.Bank%1").arg(AppParams::Bank()));
-  auto environment = std::make_unique<TWebEnvironment>(Folders::BankProfileFolder(AppParams::Bank()));
-  SetWebEnvironment(environment.get());
 
   // 7. Main program.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -62,17 +61,15 @@ int RunTarvo(int argc, char **argv)
   Platform::SetWindowClassName(AppParams::WindowClassName(mode));
   QApplication::setWindowIcon(TBankBranding::BankIcon(QStringLiteral("ICON_DEFAULT")));
 
-  int exitCode = 0;
-  {
-    TMainForm mainForm;
-    Platform::InstallTerminationHandler([&mainForm]() { mainForm.close(); });
-    mainForm.show();
-    // The identity is the window's now; processes this one starts (other banks) choose their own.
-    Platform::ClearTaskbarIdentity();
-    exitCode = application.exec();
-  }
-  // Pages are gone with the window; the profile goes last.
-  SetWebEnvironment(nullptr);
-  environment.reset();
-  return exitCode;
+  // The engine loader with the bank's folder. Freed in reverse: the window, then the process's
+  // stores, then the profile, whose pages went with the window.
+  TWebEnvironment environment(Folders::BankProfileFolder(AppParams::Bank()));
+  TProcessContext context(&environment);
+  context.Open();
+  TMainForm mainForm(context);
+  Platform::InstallTerminationHandler([&mainForm]() { mainForm.close(); });
+  mainForm.show();
+  // The identity is the window's now; processes this one starts (other banks) choose their own.
+  Platform::ClearTaskbarIdentity();
+  return application.exec();
 }

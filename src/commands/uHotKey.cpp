@@ -1,4 +1,4 @@
-#include "mainwindow/uHotKey.h"
+#include "commands/uHotKey.h"
 
 #include <array>
 #include <iterator>

@@ -1,0 +1,115 @@
+#include "mainwindow/uProcessContext.h"
+
+#include "app/AppConst.h"
+#include "app/SegoeFonts.h"
+#include "app/uAppSettings.h"
+#include "app/uFolders.h"
+#include "app/uLogger.h"
+#include "engine/uWebEnvironment.h"
+#include "favicons/uFaviconCache.h"
+#include "favicons/uImageList.h"
+#include "favorites/uFavoritesManager.h"
+#include "history/uHistoryManager.h"
+#include "server/WebVersion.h"
+
+
+TProcessContext::TProcessContext(TWebEnvironment *AEnvironment) : FEnvironment(AEnvironment) {}
+
+TProcessContext::~TProcessContext()
+{
+  FFaviconCache.reset();
+  if (FHistoryManager) {
+    FHistoryManager->SaveToFile(FHistoryFileName);
+    FHistoryManager.reset();
+  }
+  FFavoritesManager.reset();
+  FFaviconImages.reset();
+  if (FLogger) {
+    FLogger->Log(QStringLiteral("=============================="));
+    FLogger->Log(QStringLiteral("SESSION END"));
+    FLogger->Log(QStringLiteral("=============================="));
+    SetDebugLogger(nullptr);
+    FLogger.reset();
+  }
+}
+
+void TProcessContext::Open()
+{
+  // The engine reports when it is ready; the windows made meanwhile wait for it.
+  if (FEnvironment && !FEnvironment->IsReady())
+    FEnvironment->Start([this]() { EnvironmentReady(); });
+  Folders::SetCreateFolders(true);
+
+  // The log, with the process id in its name.
+  TUserSetup &setup = UserSetup();
+  setup.Log.FileName =
+      Folders::Combine(Folders::LogsFolder(), QString::fromUtf16(AppConst::ProductFolderName) + u".log");
+  FLogger = std::make_unique<TDebugLogger>(setup.Log.FileName, setup.Log.UseLog);
+  SetDebugLogger(FLogger.get());
+  LogFmt("APP INIT | FONT | Name = %s", qUtf8Printable(IconFont::IconFontName()));
+
+  FillAppVersion();
+  CreateStores();
+}
+
+void TProcessContext::FillAppVersion()
+{
+  TAppVersion &version = AppVersion();
+  const AppConst::TBuildVersion build = AppConst::BuildVersion();
+  version.ProductName = QString::fromUtf16(AppConst::AppTitle);
+#ifdef NDEBUG
+  version.DebugBuild = false;
+#else
+  version.DebugBuild = true;
+#endif
+  version.PreRelease = false;
+  version.VersionApp = QStringLiteral("%1.%2.%3").arg(build.Major).arg(build.Minor).arg(build.Release);
+  version.FileVersion = version.VersionApp + u".0";
+  version.ChromiumVer = TWebEnvironment::RuntimeVersion();
+}
+
+void TProcessContext::CreateStores()
+{
+  const QString bookmarksFileName = Folders::Combine(Folders::RoamingDataFolder(), QStringLiteral("Bookmarks"));
+  FFavoritesManager = std::make_unique<TFavoritesManager>(bookmarksFileName);
+  FFavoritesManager->Load();
+
+  FHistoryFileName = Folders::Combine(Folders::RoamingDataFolder(), QStringLiteral("history.json"));
+  FHistoryManager = std::make_unique<THistoryManager>(FHistoryFileName);
+  FHistoryManager->LoadFromFile(FHistoryFileName);
+
+  FFaviconImages = std::make_unique<TImageList>(16, 16);
+  FFaviconCache = std::make_unique<TFaviconCache>(FFaviconImages.get(), Folders::FaviconsFolder());
+  FFaviconCache->OnReady = [this](const QString &url, int index) {
+    // A copy: a listener may add another (a window opened from a page icon's tab).
+    const auto listeners = FFaviconListeners;
+    for (const auto &listener : listeners)
+      if (listener.Owner)
+        listener.Handler(url, index);
+  };
+  FFaviconCache->PreloadFromDisk(GetHistoryURLsForPreload(FHistoryManager.get(), 300));
+}
+
+void TProcessContext::WhenEnvironmentReady(QObject *AOwner, std::function<void()> AHandler)
+{
+  if (FEnvironment && FEnvironment->IsReady()) {
+    AHandler();
+    return;
+  }
+  FReadyListeners.append({AOwner, std::move(AHandler)});
+}
+
+void TProcessContext::EnvironmentReady()
+{
+  const auto listeners = std::exchange(FReadyListeners, {});
+  for (const auto &listener : listeners)
+    if (listener.Owner)
+      listener.Handler();
+}
+
+void TProcessContext::AddFaviconListener(QObject *AOwner,
+                                         std::function<void(const QString &, int)> AHandler)
+{
+  FFaviconListeners.removeIf([](const auto &listener) { return listener.Owner.isNull(); });
+  FFaviconListeners.append({AOwner, std::move(AHandler)});
+}

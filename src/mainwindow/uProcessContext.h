@@ -1,0 +1,64 @@
+#pragma once
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class TDebugLogger;
+class TFaviconCache;
+class TFavoritesManager;
+class THistoryManager;
+class TImageList;
+class TWebEnvironment;
+
+// What exists once per process and is shared by all of its main windows: the log, the stores
+// (favorites, history, favicons) and the engine environment of the bank. The program's entry
+// makes one, opens it before the first window and frees it after the last one; the stores go in
+// reverse order of their creation, the log last. Main thread only.
+class TProcessContext {
+public:
+  // AEnvironment stays the caller's and must outlive the context; none: tabs bring their own
+  // engine (tests with a scripted engine).
+  explicit TProcessContext(TWebEnvironment *AEnvironment);
+  ~TProcessContext();
+  TProcessContext(const TProcessContext &) = delete;
+  TProcessContext &operator=(const TProcessContext &) = delete;
+
+  // Folders are created from here on; then the log, the version record and the stores.
+  void Open();
+
+  TWebEnvironment *Environment() const { return FEnvironment; }
+  TDebugLogger *Logger() const { return FLogger.get(); }
+  TFavoritesManager *Favorites() const { return FFavoritesManager.get(); }
+  THistoryManager *History() const { return FHistoryManager.get(); }
+  TImageList *FaviconImages() const { return FFaviconImages.get(); }
+  TFaviconCache *FaviconCache() const { return FFaviconCache.get(); }
+
+  // AHandler runs on the main thread once the engine environment is ready, at once when it is
+  // ready already; not when AOwner is gone by then.
+  void WhenEnvironmentReady(QObject *AOwner, std::function<void()> AHandler);
+  // AHandler runs for every page icon that arrives while AOwner lives.
+  void AddFaviconListener(QObject *AOwner, std::function<void(const QString &AURL, int AImageIndex)> AHandler);
+
+private:
+  template <typename THandler> struct TListener {
+    QPointer<QObject> Owner;
+    THandler Handler;
+  };
+  void FillAppVersion();
+  void CreateStores();
+  void EnvironmentReady();
+
+  TWebEnvironment *FEnvironment;
+  std::unique_ptr<TDebugLogger> FLogger;
+  std::unique_ptr<TFavoritesManager> FFavoritesManager;
+  std::unique_ptr<THistoryManager> FHistoryManager;
+  std::unique_ptr<TImageList> FFaviconImages;
+  std::unique_ptr<TFaviconCache> FFaviconCache;
+  QString FHistoryFileName;
+  QList<TListener<std::function<void()>>> FReadyListeners;
+  QList<TListener<std::function<void(const QString &, int)>>> FFaviconListeners;
+};
