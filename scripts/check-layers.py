@@ -46,25 +46,10 @@ class Violations:
         return 1 if self.items else 0
 
 
-def strip_cmake_comments(text):
-    """Blanks '#' comments outside quoted arguments, keeping line numbers."""
-    out = []
-    for line in text.split("\n"):
-        quoted = False
-        for i, char in enumerate(line):
-            if char == '"' and (i == 0 or line[i - 1] != "\\"):
-                quoted = not quoted
-            elif char == "#" and not quoted:
-                line = line[:i]
-                break
-        out.append(line)
-    return "\n".join(out)
-
-
 def cmake_calls(path):
     """Yields (command, arguments, line) for the commands this check reads."""
     with open(path, encoding="utf-8") as f:
-        text = strip_cmake_comments(f.read())
+        text = re.sub(r"#.*", "", f.read())
     for match in CALL.finditer(text):
         line = text.count("\n", 0, match.start()) + 1
         yield match.group(1), match.group(2).split(), line

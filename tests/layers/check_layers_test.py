@@ -21,7 +21,7 @@ tarvo_subsystem(shell    DEPS tarvo_engine
 
 # Every rule used the allowed way: sockets and X11 in platform, WebEngine in engine, headers of
 # libraries reached through deps, an undeclared entry point using everything, a tool within its
-# links and a separate program that links none of the libraries.
+# links and separate programs (one inside the tool's folder) that link none of the libraries.
 CLEAN = {
     "src/CMakeLists.txt": CMAKE,
     "src/platform/uSocket.h": "#pragma once\n#include <QObject>\n",
@@ -40,6 +40,9 @@ CLEAN = {
     "tools/msg/CMakeLists.txt": "add_executable(msg main.cpp)\n"
                                 "target_link_libraries(msg PRIVATE tarvo_app)\n",
     "tools/msg/main.cpp": '#include "platform/uSocket.h"\n',
+    "tools/msg/shot/CMakeLists.txt": "add_executable(shot shot.cpp)\n"
+                                     "target_link_libraries(shot PRIVATE Qt6::WebEngineWidgets)\n",
+    "tools/msg/shot/shot.cpp": "#include <QWebEngineView>\n",
     "maker/CMakeLists.txt": "add_executable(shot shot.cpp)\n"
                             "target_link_libraries(shot PRIVATE Qt6::WebEngineWidgets)\n",
     "maker/shot.cpp": "#include <QWebEngineView>\n",
