@@ -93,14 +93,12 @@ QString TBrowserFrame::NormalizeURL(const QString &AURL)
   if (url.isEmpty() || url.startsWith(u"javascript:", Qt::CaseInsensitive) ||
       url.startsWith(u"data:", Qt::CaseInsensitive))
     return QString();
+  // Internal addresses arrive from everywhere: typed, handed over by another window, a favorite.
+  if (TTarvoRouter::IsVirtual(url))
+    return TarvoRouter().Resolve(url);
   // "about:" too: a new tab's "about:blank" must not become "https://about:blank".
-  static const QStringList schemes = {QStringLiteral("http://"),  QStringLiteral("https://"),
-                                      QStringLiteral("edge://"),  QStringLiteral("tarvo://"),
-                                      QStringLiteral("file:///"), QStringLiteral("view-source:"),
-                                      QStringLiteral("about:")};
-  for (const QString &scheme : schemes)
-    if (url.startsWith(scheme, Qt::CaseInsensitive))
-      return url;
+  if (AppParams::HasKnownScheme(url) || url.startsWith(u"view-source:", Qt::CaseInsensitive))
+    return url;
   return u"https://" + url;
 }
 

@@ -41,14 +41,19 @@ QString TTarvoRouter::Resolve(const QString &AURL) const
 
 QString TTarvoRouter::ToVirtual(const QString &AURL) const
 {
-  const QString lower = AURL.toLower();
+  const TTarvoRoute *best = nullptr;
   for (const TTarvoRoute &route : FRoutes)
-    if (lower.startsWith(route.RealURL.toLower()))
-      return route.VirtualURL;
+    if (AURL.startsWith(route.RealURL, Qt::CaseInsensitive) &&
+        (!best || route.RealURL.size() > best->RealURL.size()))
+      best = &route;
+  if (best)
+    return best->VirtualURL;
   if (AURL.startsWith(EdgeScheme, Qt::CaseInsensitive))
     return VirtualScheme + AURL.mid(EdgeScheme.size());
   return AURL;
 }
+
+bool TTarvoRouter::IsVirtual(const QString &AURL) { return AURL.startsWith(VirtualScheme, Qt::CaseInsensitive); }
 
 bool TTarvoRouter::IsInternal(const QString &AURL)
 {

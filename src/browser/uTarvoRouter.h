@@ -14,8 +14,11 @@ public:
   explicit TTarvoRouter(const QString &ABaseURL);
 
   QString Resolve(const QString &AURL) const;
+  // The route whose page AURL lies on, the longest one when several match.
   QString ToVirtual(const QString &AURL) const;
   static bool IsInternal(const QString &AURL);
+  // A "tarvo://" address.
+  static bool IsVirtual(const QString &AURL);
   // True when AURL lies on one of the maker's real pages (not an "edge://" route): the pages
   // allowed to change settings or restart the program.
   bool IsMakerPage(const QString &AURL) const;

@@ -79,11 +79,13 @@ void TAddressRules::NavigateInput(const QString &AText, TBrowserFrame *AFrame, T
 TAddressTarget TAddressRules::ResolveInput(const QString &AText)
 {
   const QString &text = AText;
-  if (text.startsWith(u"tarvo://", Qt::CaseInsensitive))
-    return {TarvoRouter().Resolve(text), TarvoRouter().ToVirtual(text)};
+  // What an address with its scheme becomes is the tab's rule; typing adds only the rules for
+  // text without one.
+  if (TTarvoRouter::IsVirtual(text))
+    return {TBrowserFrame::NormalizeURL(text), TarvoRouter().ToVirtual(text)};
   if (text.startsWith(u"http://", Qt::CaseInsensitive) || text.startsWith(u"https://", Qt::CaseInsensitive) ||
       text.startsWith(u"edge://", Qt::CaseInsensitive))
-    return {text, QString()};
+    return {TBrowserFrame::NormalizeURL(text), QString()};
   if (IsIPv4Address(text)) {
     const QString url = u"http://" + text;
     return {url, url};

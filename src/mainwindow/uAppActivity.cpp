@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // The names the log has always used for the mouse messages; none for the others.
@@ -59,6 +61,14 @@ void TAppActivity::RemoveHook()
   FHookInstalled = false;
 }
 
+void TAppActivity::WatchPopup(QWidget *APopup)
+{
+  FPopups.append(APopup);
+  APopup->installEventFilter(this);
+  if (APopup->isVisible())
+    InstallHook();
+}
+
 void TAppActivity::ApplicationDeactivated()
 {
   QWidget *overlay = Overlay ? Overlay() : nullptr;
@@ -70,11 +80,21 @@ void TAppActivity::ApplicationDeactivated()
 
 bool TAppActivity::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+  const QEvent::Type type = AEvent->type();
+  if ((type == QEvent::Show || type == QEvent::Hide) && FPopups.contains(AWatched)) {
+    const bool anyShown = std::any_of(FPopups.cbegin(), FPopups.cend(), [](const QPointer<QWidget> &APopup) {
+      return APopup && APopup->isVisible();
+    });
+    if (anyShown)
+      InstallHook();
+    else
+      RemoveHook();
+    return false;
+  }
   // A press reaches its widget spontaneously once; its copies for the parents do not.
   auto *target = qobject_cast<QWidget *>(AWatched);
   if (!target || !AEvent->spontaneous())
     return false;
-  const QEvent::Type type = AEvent->type();
   if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
       type != QEvent::NonClientAreaMouseButtonPress)
     return false;

@@ -1,6 +1,8 @@
 #pragma once
 #include <QObject>
+#include <QList>
 #include <QPointF>
+#include <QPointer>
 
 #include <functional>
 
@@ -9,7 +11,7 @@ class QWidget;
 // The application-wide rules of the main window: when the program loses the activation the
 // overlay and the menus close; and the message hook, which logs mouse presses and closes the
 // overlay and the main menu on a press outside them. The hook sees every mouse press before its
-// target does and never consumes it.
+// target does and never consumes it. It is installed only while a watched popup is shown.
 class TAppActivity : public QObject {
   Q_OBJECT
 public:
@@ -18,6 +20,9 @@ public:
 
   void InstallHook();
   void RemoveHook();
+  // The hook is installed while APopup (the overlay, a menu) is shown and removed when no watched
+  // popup is shown any more.
+  void WatchPopup(QWidget *APopup);
   bool HookInstalled() const { return FHookInstalled; }
 
   // Set by the owner. Each may be unset or answer none.
@@ -37,4 +42,5 @@ private:
   void ButtonDown(QWidget *ATarget, const QPointF &AGlobalPos);
 
   bool FHookInstalled = false;
+  QList<QPointer<QWidget>> FPopups;
 };

@@ -133,7 +133,13 @@ bool TBankWindows::RequestPageSource(int AExecutionID)
 
 void TBankWindows::HandleScriptResult(int AExecutionID, const QString &AResult)
 {
-  if (AResult.isEmpty()) {
+  // Other scripts of the tab are none of ours.
+  if (AExecutionID < PageSource::srReceipts || AExecutionID > PageSource::srPlugin)
+    return;
+  const quint64 requester =
+      AExecutionID == PageSource::srCopyData && !FSourceRequesters.isEmpty() ? FSourceRequesters.takeFirst() : 0;
+  // A script that failed or found no page answers with something other than a text.
+  if (!PageSource::IsTextResult(AResult)) {
     LogLine(QStringLiteral("EXE_JSCRIPT | GET_SOURCE | EMPTY HTML"));
     return;
   }
@@ -147,7 +153,7 @@ void TBankWindows::HandleScriptResult(int AExecutionID, const QString &AResult)
     SaveSource(html);
     break;
   case PageSource::srCopyData:
-    SendTextToWindow(FSourceRequestHWND, html);
+    SendTextToWindow(requester, html);
     break;
   case PageSource::srPlugin:
     if (SendToPluginPanel)
@@ -166,6 +172,11 @@ void TBankWindows::DeliverToReceipts(const QString &AHTML)
     LogLine(error.MoveFailed() ? QStringLiteral("APP_MSG | MOVE_FILE_EX | FAILED")
                                : QStringLiteral("APP_MSG | WRITE_FILE | FAILED"));
     ShowError(QString::fromStdString(error.what()));
+    return;
+  } catch (const std::exception &error) {
+    // The conversion to the receipts application's code page failed; its old file stays.
+    LogLine(u"APP_MSG | CONVERT | FAILED | " + QString::fromLocal8Bit(error.what()));
+    ShowError(QString::fromLocal8Bit(error.what()));
     return;
   }
   const quint64 receipts = FMessenger.FindWindow(QString::fromUtf16(ReceiptsWindowClass));
@@ -223,8 +234,11 @@ qint64 TBankWindows::DoCopyData(quint64 ASender, quint32 AKind, const QString &A
   case cdkSourceRequest: {
     if (!GetActiveBrowser || !GetActiveBrowser())
       return 0;
-    FSourceRequestHWND = ASender;
-    return RequestPageSource(PageSource::srCopyData) ? 1 : 0;
+    FSourceRequesters.append(ASender);
+    if (RequestPageSource(PageSource::srCopyData))
+      return 1;
+    FSourceRequesters.removeLast();
+    return 0;
   }
   default:
     return 1;

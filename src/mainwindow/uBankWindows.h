@@ -2,6 +2,7 @@
 #include "favorites/FavoriteTypes.h"
 #include "platform/uLocalMessenger.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,8 +28,8 @@ public:
   quint64 WindowID() const { return FMessenger.Identifier(); }
   int Bank() const { return FBank; }
   TLocalMessenger &Messenger() { return FMessenger; }
-  // The requester of the last copy-data kind 2.
-  quint64 SourceRequestHWND() const { return FSourceRequestHWND; }
+  // The requester whose copy-data kind 2 is answered next; 0 when none waits.
+  quint64 SourceRequestHWND() const { return FSourceRequesters.isEmpty() ? 0 : FSourceRequesters.first(); }
 
   quint64 FindBankWindow(int ABank);
   void LaunchBankProcess(int ABank, const QString &AURL);
@@ -70,5 +71,6 @@ private:
   QWidget *FMainWindow;
   int FBank;
   TLocalMessenger FMessenger;
-  quint64 FSourceRequestHWND = 0;
+  // Requesters of copy-data kind 2 in the order of their requests, which the page answers in turn.
+  QList<quint64> FSourceRequesters;
 };

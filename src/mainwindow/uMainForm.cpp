@@ -6,6 +6,7 @@
 #include "app/uAppParams.h"
 #include "app/uLogger.h"
 #include "browser/uBrowserFrame.h"
+#include "browser/uTarvoRouter.h"
 #include "engine/uVirtualKey.h"
 #include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
@@ -213,7 +214,7 @@ void TMainForm::CreateBankServices()
   FAppActivity->Overlay = [this]() -> QWidget * { return pnlAddress->Omnibox(); };
   FAppActivity->CloseOverlay = [this]() { pnlAddress->Omnibox()->CloseOverlay(); };
   FAppActivity->CloseMenus = [this]() { CloseContextMenu(); };
-  FAppActivity->InstallHook();
+  FAppActivity->WatchPopup(pnlAddress->Omnibox());
 }
 
 void TMainForm::UpdateISTPState()
@@ -265,9 +266,11 @@ void TMainForm::ApplyStartPosition()
     return;
   }
   setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+  // The same geometry as saved: the window's own area, without the frame the desktop adds.
   if (position.Width > 0 && position.Height > 0)
-    resize(position.Width, position.Height);
-  move(position.Left, position.Top);
+    setGeometry(position.Left, position.Top, position.Width, position.Height);
+  else
+    move(position.Left, position.Top);
 }
 
 void TMainForm::FinishLayout()
@@ -336,8 +339,10 @@ void TMainForm::FormResize() { CloseContextMenu(); }
 
 TStartPositionSetup TMainForm::CurrentPlacement() const
 {
-  const QRect frame = frameGeometry();
-  return {isMaximized(), frame.left(), frame.top(), frame.width(), frame.height()};
+  // Where the window returns to from maximised; its frame is the desktop's and not saved, so a
+  // window with a title bar does not grow by it at every start.
+  const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+  return {isMaximized(), normal.left(), normal.top(), normal.width(), normal.height()};
 }
 
 int TMainForm::Scaled(int APixels) const
@@ -353,9 +358,10 @@ bool TMainForm::event(QEvent *AEvent)
     OnWVInitialized();
     return true;
   }
-  // The news page is opened by the page commands, once they exist.
-  if (pnlAddress && TAppNotification::Handle(AEvent, {pnlAddress->btnNewVer, pnlAddress->btnWarning, pnlAddress->btnPluginInfo,
-                                        nullptr, [this]() { FormResize(); }}))
+  if (pnlAddress && TAppNotification::Handle(AEvent, {pnlAddress->btnNewVer, pnlAddress->btnWarning,
+                                                      pnlAddress->btnPluginInfo,
+                                                      [this]() { OpenInternalPage(QStringLiteral("tarvo://news")); },
+                                                      [this]() { FormResize(); }}))
     return true;
   return QMainWindow::event(AEvent);
 }
@@ -487,6 +493,32 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
     else
       frame->Navigate(aURL);
   });
+}
+
+void TMainForm::OpenInternalPage(const QString &AVirtualURL, const QString &ASuffix)
+{
+  const TTarvoRouter &router = TarvoRouter();
+  const QString realURL = router.Resolve(AVirtualURL) + ASuffix;
+  const QString wanted = router.ToVirtual(router.Resolve(AVirtualURL));
+  const bool section = ASuffix.startsWith(u'#');
+  for (int i = 0; i < FTabs->Count(); ++i) {
+    TBrowserFrame *frame = FTabs->FrameAt(i);
+    const QString url = frame ? frame->CurrentURL() : QString();
+    if (url.isEmpty() || url == AboutBlank || router.ToVirtual(url).compare(wanted, Qt::CaseInsensitive) != 0)
+      continue;
+    FTabs->ActivateTabByIndex(i);
+    if (section)
+      frame->SelectSection(ASuffix.mid(1));
+    return;
+  }
+  TBrowserFrame *active = GetActiveBrowser();
+  if (active && (active->CurrentURL().isEmpty() || active->CurrentURL() == AboutBlank || active->IsLoading())) {
+    if (section)
+      active->SetNavigationSection(ASuffix.mid(1));
+    active->Navigate(realURL);
+    return;
+  }
+  CreateNewTab(realURL, false, ASuffix.mid(1));
 }
 
 void TMainForm::ActiveTabChanged(TBrowserFrame *AFrame, bool AAwaitingAddress)

@@ -58,6 +58,9 @@ public:
   TBrowserFrame *CreateNewTab(const QString &aURL, bool AllowSearch = false,
                               const QString &NavigationSection = QString());
   void ShowPluginPanel(bool Visible, int AWidth);
+  // Opens an internal page ("tarvo://..."), with ASuffix empty, a "#section" or a "?query": the tab
+  // that shows it already, else the active tab when it is blank or still loading, else a new tab.
+  void OpenInternalPage(const QString &AVirtualURL, const QString &ASuffix = QString());
 
   // The frame of the active page, or none; logs what changed since the last call.
   TBrowserFrame *GetActiveBrowser();

@@ -26,6 +26,11 @@ void RemoveFirst(QString &AText, const QString &APart)
 
 } // namespace
 
+bool IsTextResult(const QString &AResult)
+{
+  return AResult.size() >= 2 && AResult.startsWith(u'"') && AResult.endsWith(u'"');
+}
+
 QString DecodeScriptResult(const QString &AResult)
 {
   QString text = AResult;

@@ -21,6 +21,9 @@ enum TSourceRequest {
 // Run in the page with one of the identifiers above; its result is the JSON text of the HTML.
 inline constexpr const char16_t *SourceScript = u"encodeURIComponent(document.documentElement.outerHTML)";
 
+// A script result that is a JSON text (a failed script or a page without a document gives "null"
+// or nothing).
+bool IsTextResult(const QString &AResult);
 // The HTML of a script result: the JSON string quotes removed, then percent-decoded as UTF-8.
 QString DecodeScriptResult(const QString &AResult);
 

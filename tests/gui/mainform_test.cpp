@@ -459,6 +459,14 @@ void TMainFormTest::serverInfoShowsTheNewVersionAndWarningButtons()
   QTRY_VERIFY_WITH_TIMEOUT(Button(*form, "btnNewVer")->isVisible(), PageTimeout);
   QTRY_VERIFY_WITH_TIMEOUT(Button(*form, "btnWarning")->isVisible(), PageTimeout);
   QVERIFY(!Button(*form, "btnPluginInfo")->isVisible());
+  // A new version brings its news page up.
+  const auto showsNews = [&form, news = URL("/Tarvo/news.html")]() {
+    for (int i = 0; i < form->PageCount(); ++i)
+      if (FrameOfTab(*form, i)->CurrentURL() == news)
+        return true;
+    return false;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(showsNews(), PageTimeout);
 }
 
 void TMainFormTest::screenshotOfThreeTabs()

@@ -122,7 +122,6 @@ TEST_F(BrowserFrameTest, NavigateNormalisesTheAddress)
       {"http://a.cz", "http://a.cz"},
       {"HTTPS://a.cz", "HTTPS://a.cz"},
       {"EDGE://history", "EDGE://history"},
-      {"Tarvo://settings", "Tarvo://settings"},
       {"file:///tmp/a.pdf", "file:///tmp/a.pdf"},
       {"file://server/share", "https://file://server/share"},
       {"view-source:https://a.cz", "view-source:https://a.cz"},
@@ -142,6 +141,20 @@ TEST_F(BrowserFrameTest, NavigateNormalisesTheAddress)
       EXPECT_EQ(Fake->Navigations, QStringList{QString::fromUtf8(test.Loaded)}) << test.Input;
     else
       EXPECT_TRUE(Fake->Navigations.isEmpty()) << test.Input;
+  }
+  // Internal addresses are resolved whoever hands them over (another window, a favorite).
+  const struct {
+    const char *Input;
+    QString Loaded;
+  } internal[] = {
+      {" Tarvo://settings ", AppConst::MakerBaseURL() + u"settings.html"},
+      {"tarvo://tips", AppConst::MakerBaseURL() + u"help/tips.html"},
+      {"tarvo://nothing", QStringLiteral("about:blank")},
+  };
+  for (const auto &test : internal) {
+    Fake->Navigations.clear();
+    Frame->Navigate(QString::fromUtf8(test.Input));
+    EXPECT_EQ(Fake->Navigations, QStringList{test.Loaded}) << test.Input;
   }
 }
 

@@ -51,7 +51,9 @@ TEST(TarvoRouter, ToVirtual)
       {Base + u"settings.html#oaplikaci", u"tarvo://settings"_qs},
       {Base + u"settings.html?x=1", u"tarvo://settings"_qs},
       {u"HTTPS://MAKER.EXAMPLE/TARVO/NEWS.HTML"_qs, u"tarvo://news"_qs},
-      {Base + u"help/tips.html", u"tarvo://help"_qs},
+      // the longest route wins: the tips lie inside the help
+      {Base + u"help/tips.html", u"tarvo://tips"_qs},
+      {Base + u"help/index.html", u"tarvo://help"_qs},
       {Base + u"plugins/", u"tarvo://plugins"_qs},
       {Base + u"runtime-errors.php?ver=1.2", u"tarvo://errors"_qs},
       {u"edge://history/"_qs, u"tarvo://history"_qs},

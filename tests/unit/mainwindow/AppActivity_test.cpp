@@ -89,6 +89,23 @@ TEST_F(AppActivity, HookLogsTheMouseMessagesByTheirNames)
   EXPECT_TRUE(HookLines(after).isEmpty());
 }
 
+TEST_F(AppActivity, HookIsInstalledOnlyWhileAWatchedPopupIsShown)
+{
+  TAppActivity activity;
+  QWidget popup;
+  popup.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  activity.WatchPopup(&popup);
+  activity.WatchPopup(&FOverlay);
+  EXPECT_FALSE(activity.HookInstalled());
+  popup.show();
+  EXPECT_TRUE(activity.HookInstalled());
+  FOverlay.show();
+  popup.hide();
+  EXPECT_TRUE(activity.HookInstalled()) << "another popup is still open";
+  FOverlay.hide();
+  EXPECT_FALSE(activity.HookInstalled());
+}
+
 TEST_F(AppActivity, PressOutsideTheOverlayClosesIt)
 {
   FOverlay.show();

@@ -232,6 +232,19 @@ TEST_F(BankWindows, SourceRequestIsAnsweredToTheRequester)
   EXPECT_EQ(tool.Finish(), 0) << tool.Err.toStdString();
   EXPECT_EQ(tool.Out, html);
 
+  // Two requesters in quick succession each get their own answer.
+  window.Fake->Scripts.clear();
+  TTool first({QStringLiteral("source"), QStringLiteral("0")});
+  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->Scripts.size() == 1; }));
+  TTool second({QStringLiteral("source"), QStringLiteral("0")});
+  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->Scripts.size() == 2; }));
+  window.Fake->CompleteScript(0, ScriptResult(u"<p>první</p>"_qs));
+  window.Fake->CompleteScript(1, ScriptResult(u"<p>druhý</p>"_qs));
+  EXPECT_EQ(first.Finish(), 0) << first.Err.toStdString();
+  EXPECT_EQ(second.Finish(), 0) << second.Err.toStdString();
+  EXPECT_EQ(first.Out, u"<p>první</p>"_qs);
+  EXPECT_EQ(second.Out, u"<p>druhý</p>"_qs);
+
   TWindow empty(0, false);
   window.Bank.Messenger().Close(); // only the window without a tab answers bank 0 now
   TTool declined({QStringLiteral("source"), QStringLiteral("0")});
@@ -301,8 +314,14 @@ TEST_F(BankWindows, ResultsWithoutSourceOrTargetAreOnlyLogged)
   window.Bank.SendTextToWindow(12345, QStringLiteral("x"));
   window.Bank.HandleScriptResult(PageSource::srPlugin, ScriptResult(u"<i>p</i>"_qs));
   window.Bank.HandleScriptResult(9, ScriptResult(u"<i>q</i>"_qs));
+  // A script that failed answers "null": no file, and no plugin gets it as the page.
+  window.Bank.HandleScriptResult(PageSource::srReceipts, QStringLiteral("null"));
+  window.Bank.HandleScriptResult(PageSource::srPlugin, QStringLiteral("null"));
+  EXPECT_FALSE(QFileInfo::exists(ReceiptsFile()));
   const QStringList lines = FLog.Lines();
-  EXPECT_TRUE(lines.contains(u"EXE_JSCRIPT | GET_SOURCE | EMPTY HTML"_qs));
+  EXPECT_EQ(lines.count(u"EXE_JSCRIPT | GET_SOURCE | EMPTY HTML"_qs), 3);
+  // Only the page-source scripts are logged as such: one size line, the plugin's.
+  EXPECT_EQ(lines.filter(u"EXE_JSCRIPT | GET_SOURCE | HTML SIZE"_qs).size(), 1);
   EXPECT_TRUE(lines.contains(u"COPY_DATA | INVALID HWND: 12345"_qs));
   EXPECT_EQ(window.PluginSources, QStringList{u"<i>p</i>"_qs});
 }
