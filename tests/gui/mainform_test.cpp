@@ -125,6 +125,9 @@ void AddPages(httplib::Server &AServer)
   auto html = [](httplib::Response &res, const std::string &body) {
     res.set_content(body, "text/html; charset=utf-8");
   };
+  AServer.Get("/Tarvo/news.html", [html](const httplib::Request &, httplib::Response &res) {
+    html(res, Page("Novinky", "<script>function setAppVersion(v) {}</script>"));
+  });
   for (const char *name : {"a", "b", "c"}) {
     AServer.Get(std::string("/") + name, [html, name](const httplib::Request &, httplib::Response &res) {
       // Slow enough that a page opened too early would be seen before this one is done.
@@ -252,7 +255,6 @@ void TMainFormTest::init()
 void TMainFormTest::cleanup()
 {
   Server.SetGate(true);
-  AppParams::SetArguments({QStringLiteral("tarvo")});
   // Pages closed with their window are deleted on the next pass of the event loop.
   QTest::qWait(50);
   FContext.reset();
@@ -260,11 +262,7 @@ void TMainFormTest::cleanup()
 
 std::unique_ptr<TMainForm> TMainFormTest::OpenWindow(const QString &AStartAddress)
 {
-  QStringList arguments = {QStringLiteral("tarvo")};
-  if (!AStartAddress.isEmpty())
-    arguments << u"--url=" + AStartAddress;
-  AppParams::SetArguments(arguments);
-  auto form = std::make_unique<TMainForm>(*FContext);
+  auto form = std::make_unique<TMainForm>(*FContext, nullptr, AStartAddress);
   form->show();
   form->activateWindow();
   return form;
