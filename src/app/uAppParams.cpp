@@ -47,14 +47,10 @@ QString ParseURLParam(const QStringList &AArguments)
 QString CleanStartURL(const QString &AURL)
 {
   QString url = AURL.trimmed();
-  auto isQuote = [](QChar c) { return c == u'"' || c == u'\''; };
-  qsizetype begin = 0;
-  qsizetype end = url.size();
-  while (begin < end && isQuote(url.at(begin)))
-    ++begin;
-  while (end > begin && isQuote(url.at(end - 1)))
-    --end;
-  url = url.mid(begin, end - begin);
+  // On Linux an argument arrives without the quotes of a shell; only a Windows-style caller
+  // wraps it in a pair.
+  while (url.size() >= 2 && (url.front() == u'"' || url.front() == u'\'') && url.back() == url.front())
+    url = url.mid(1, url.size() - 2).trimmed();
   if (!url.isEmpty() && !HasKnownScheme(url))
     url.prepend(u"https://");
   return url;
@@ -126,11 +122,13 @@ TLaunchMode LaunchMode() { return GLaunchMode; }
 void SetLaunchMode(TLaunchMode AMode) { GLaunchMode = AMode; }
 void SetArguments(const QStringList &AArguments) { GArguments = AArguments; }
 QString GetURLParam() { return ParseURLParam(GArguments); }
+bool IsRestart() { return GArguments.contains(QString::fromUtf16(RestartArgument)); }
 
 void RestartApplication()
 {
   QString error;
-  if (!Platform::StartDetachedProcess(Platform::ExecutablePath(), {}, &error))
+  const QStringList arguments{u"BANK:" + QString::number(Bank()), QString::fromUtf16(RestartArgument)};
+  if (!Platform::StartDetachedProcess(Platform::ExecutablePath(), arguments, &error))
     throw std::runtime_error(error.toStdString());
   QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }

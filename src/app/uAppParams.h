@@ -12,8 +12,9 @@ namespace AppParams {
 int ParseBank(const QStringList &AArguments);
 // The "--url=X" / "--url X" address; the arguments (after the program path) are logged first.
 QString ParseURLParam(const QStringList &AArguments);
-// Trims blanks, then runs of quotes and apostrophes at either end; adds "https://" when the
-// address has no known scheme.
+// Trims blanks, then the pairs of quotes or apostrophes a Windows-style command line puts
+// around an argument (a quote the address itself ends in stays); adds "https://" when the address
+// has no known scheme.
 QString CleanStartURL(const QString &AURL);
 bool HasKnownScheme(const QString &AURL);
 
@@ -30,9 +31,13 @@ TLaunchMode LaunchMode();
 void SetLaunchMode(TLaunchMode AMode);
 void SetArguments(const QStringList &AArguments);
 QString GetURLParam();
+// The process was started by RestartApplication and waits for its predecessor to end.
+bool IsRestart();
+// The argument that marks such a start.
+inline constexpr char16_t RestartArgument[] = u"--restart";
 
-// Starts this executable again without arguments (so as bank 0) and asks the application to quit.
-// Throws std::runtime_error with the system's reason when it cannot be started.
+// Starts this executable again for the same bank and asks the application to quit. Throws
+// std::runtime_error with the system's reason when it cannot be started.
 void RestartApplication();
 
 } // namespace AppParams

@@ -2,18 +2,26 @@
 
 #include "app/SegoeFonts.h"
 #include "app/uAppParams.h"
+#include "app/AppConst.h"
 #include "app/uAppSettings.h"
+#include "app/uLogger.h"
 #include "app/uFolders.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebEnvironment.h"
 #include "mainwindow/uBankBranding.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
+#include "mainwindow/uWindowList.h"
+#include "platform/uLocalMessenger.h"
 #include "platform/uPlatform.h"
+#include "platform/uProfileLock.h"
 #include "platform/uTermination.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <memory>
 
@@ -25,6 +33,64 @@ QStringList RawArguments(int argc, char **argv)
   for (int i = 0; i < argc; ++i)
     arguments << QString::fromLocal8Bit(argv[i]);
   return arguments;
+}
+
+// How long a restarted process waits for its predecessor to let go of the profile, and how long a
+// second launch keeps trying to reach the process that has it.
+constexpr int RestartWaitMs = 10000;
+constexpr int HandOffWaitMs = 10000;
+
+enum class TProfileClaim { Owned, HandedOff, Failed };
+
+// One process per bank profile: this process takes the bank's lock, or hands its request (a new
+// window, with the command line's address) to the process that holds it and ends.
+TProfileClaim ClaimProfile(TProfileLock &ALock, int ABank, const QString &AURL, QString &ALogLine)
+{
+  const QString lockFile = Folders::BankProfileFolder(ABank) + u"/tarvo.lock";
+  QString error;
+  if (ALock.TryLock(lockFile, &error)) {
+    ALogLine = QStringLiteral("STARTUP | PROFILE LOCK | BANK=%1 | ACQUIRED").arg(ABank);
+    return TProfileClaim::Owned;
+  }
+  if (!error.isEmpty()) {
+    // A folder that cannot hold the lock cannot hold the profile either; the engine says the rest.
+    ALogLine = QStringLiteral("STARTUP | PROFILE LOCK | BANK=%1 | FAILED | %2").arg(ABank).arg(error);
+    return TProfileClaim::Owned;
+  }
+  const QString caption = QString::fromUtf16(AppConst::AppTitle);
+  if (AppParams::IsRestart()) {
+    QElapsedTimer waited;
+    waited.start();
+    if (ALock.WaitLock(lockFile, RestartWaitMs, &error)) {
+      ALogLine = QStringLiteral("STARTUP | PROFILE LOCK | BANK=%1 | ACQUIRED AFTER RESTART | WAITED %2 ms")
+                         .arg(ABank)
+                         .arg(waited.elapsed());
+      return TProfileClaim::Owned;
+    }
+    Platform::ShowErrorMessage(caption, QStringLiteral("Předchozí okno aplikace Tarvo (banka %1) se neukončilo, "
+                                                       "proto se aplikace nemohla znovu spustit. "
+                                                       "Zavřete je a spusťte aplikaci znovu.")
+                                            .arg(ABank));
+    return TProfileClaim::Failed;
+  }
+  // The holder may still be starting (no window yet) or about to end (then the lock comes free).
+  const QDeadlineTimer deadline(HandOffWaitMs);
+  for (;;) {
+    TLocalMessenger messenger;
+    if (messenger.RequestNewWindow(ABank, AURL) == TLocalMessenger::nwsAccepted)
+      return TProfileClaim::HandedOff;
+    if (ALock.TryLock(lockFile)) {
+      ALogLine = QStringLiteral("STARTUP | PROFILE LOCK | BANK=%1 | ACQUIRED AFTER HOLDER ENDED").arg(ABank);
+      return TProfileClaim::Owned;
+    }
+    if (deadline.hasExpired())
+      break;
+    QThread::msleep(200);
+  }
+  Platform::ShowErrorMessage(caption, QStringLiteral("Aplikace Tarvo pro banku %1 už běží, ale neodpovídá. "
+                                                     "Ukončete ji a spusťte aplikaci znovu.")
+                                          .arg(ABank));
+  return TProfileClaim::Failed;
 }
 
 } // namespace
@@ -61,14 +127,27 @@ int RunTarvo(int argc, char **argv)
   Platform::SetWindowClassName(AppParams::WindowClassName(mode));
   QApplication::setWindowIcon(TBankBranding::BankIcon(QStringLiteral("ICON_DEFAULT")));
 
-  // The engine loader with the bank's folder. Freed in reverse: the window, then the process's
-  // stores, then the profile, whose pages went with the window.
+  // The bank's profile is this process's alone for its whole life.
+  TProfileLock profileLock;
+  QString claimLine; // for the log, once it exists
+  switch (ClaimProfile(profileLock, AppParams::Bank(), AppParams::GetURLParam(), claimLine)) {
+  case TProfileClaim::HandedOff:
+    return 0;
+  case TProfileClaim::Failed:
+    return 1;
+  case TProfileClaim::Owned:
+    break;
+  }
+
+  // The engine loader with the bank's folder. Freed in reverse: the windows, then the process's
+  // stores, then the profile, whose pages went with the windows.
   TWebEnvironment environment(Folders::BankProfileFolder(AppParams::Bank()));
   TProcessContext context(&environment);
   context.Open();
-  TMainForm mainForm(context);
-  Platform::InstallTerminationHandler([&mainForm]() { mainForm.close(); });
-  mainForm.show();
+  LogLine(claimLine);
+  TWindowList windows(context);
+  windows.Open(AppParams::GetURLParam());
+  Platform::InstallTerminationHandler([&windows]() { windows.CloseAll(); });
   // The identity is the window's now; processes this one starts (other banks) choose their own.
   Platform::ClearTaskbarIdentity();
   return application.exec();

@@ -13,8 +13,8 @@
 
 namespace {
 
-// The address as our own processes take it: in quotes, as one argument.
-QString URLArgument(const QString &AURL) { return u"--url=\"" + AURL + u'"'; }
+// The address as one argument; the process gets it as it is, no shell in between.
+QString URLArgument(const QString &AURL) { return u"--url=" + AURL; }
 
 } // namespace
 
@@ -107,11 +107,9 @@ void TBankWindows::OpenFavorite(const QString &AURL, TFavoriteOpenMode AMode, in
 
 void TBankWindows::OpenNewWindow(const QString &AURL)
 {
-  // No bank: the new window serves bank 0.
-  QStringList arguments;
-  if (!AURL.trimmed().isEmpty())
-    arguments << URLArgument(AURL);
-  StartProcess(Platform::ExecutablePath(), arguments);
+  // A window of this process: another process could not share the bank's profile.
+  if (OpenWindow)
+    OpenWindow(AURL.trimmed());
 }
 
 void TBankWindows::SendTextToWindow(quint64 AWindow, const QString &AText)

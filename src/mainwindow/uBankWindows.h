@@ -48,6 +48,8 @@ public:
   // Set by the owner.
   std::function<TBrowserFrame *()> GetActiveBrowser;
   std::function<void(const QString &AURL)> CreateNewTab;
+  // A new main window of this process with the address (the start pages when empty).
+  std::function<void(const QString &AURL)> OpenWindow;
   // After a favorite of this bank has opened.
   std::function<void()> UpdateFavoriteStar;
   // The plugin host's active panel gets the page source (execution identifier 4).

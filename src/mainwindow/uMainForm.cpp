@@ -45,7 +45,8 @@ namespace {
 const QString AboutBlank = QStringLiteral("about:blank");
 } // namespace
 
-TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory) : FContext(AContext)
+TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory, const QString &AStartURL)
+    : FContext(AContext), FStartURL(AStartURL)
 {
   setWindowTitle(QString::fromUtf16(AppConst::AppTitle));
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -204,6 +205,7 @@ void TMainForm::CreateBankServices()
   FBankWindows = std::make_unique<TBankWindows>(this, bank);
   FBankWindows->GetActiveBrowser = [this]() { return GetActiveBrowser(); };
   FBankWindows->CreateNewTab = [this](const QString &url) { CreateNewTab(url); };
+  FBankWindows->OpenWindow = [this](const QString &url) { FContext.OpenWindow(url); };
   FBankWindows->UpdateFavoriteStar = [this]() { pnlAddress->UpdateFavoriteButton(); };
   FBankWindows->Open(AppParams::WindowClassName(AppParams::LaunchMode()));
 
@@ -421,7 +423,7 @@ void TMainForm::OnWVInitialized()
   LogLine(QStringLiteral("STARTUP | WV_INITIALIZED"));
   if (FTabs->Count() > 0)
     return;
-  const QString startURL = AppParams::CleanStartURL(AppParams::GetURLParam());
+  const QString startURL = AppParams::CleanStartURL(FStartURL);
   if (!startURL.isEmpty()) {
     CreateNewTab(startURL, false, QString());
     return;

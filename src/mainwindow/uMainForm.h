@@ -51,7 +51,10 @@ public:
   // Makes the browser of each new tab; without one, tabs use the engine of the process.
   using TBrowserFactory = std::function<std::unique_ptr<TWebBrowser>()>;
 
-  explicit TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory = nullptr);
+  // AStartURL: the address the window opens first, as the command line gives it; the start pages
+  // when empty.
+  explicit TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory = nullptr,
+                     const QString &AStartURL = QString());
   ~TMainForm() override;
 
   // A new tab on aURL, active. AllowSearch: aURL is typed text for the address rules.
@@ -111,6 +114,7 @@ private:
   void StartupPageReady(TBrowserFrame *AFrame, const QString &AURL);
 
   TProcessContext &FContext;
+  QString FStartURL;
 
   // Controls, top to bottom.
   TTabHost *FTabs = nullptr; // ChromeTabs1 and PageControl1

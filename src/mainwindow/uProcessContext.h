@@ -40,6 +40,14 @@ public:
   // AHandler runs on the main thread once the engine environment is ready, at once when it is
   // ready already; not when AOwner is gone by then.
   void WhenEnvironmentReady(QObject *AOwner, std::function<void()> AHandler);
+  // A new main window of this process showing AURL (the start pages when empty); set by whoever
+  // keeps the process's windows. Nothing happens until then.
+  void SetWindowOpener(std::function<void(const QString &AURL)> AOpener) { FWindowOpener = std::move(AOpener); }
+  void OpenWindow(const QString &AURL) const
+  {
+    if (FWindowOpener)
+      FWindowOpener(AURL);
+  }
   // AHandler runs for every page icon that arrives while AOwner lives.
   void AddFaviconListener(QObject *AOwner, std::function<void(const QString &AURL, int AImageIndex)> AHandler);
 
@@ -59,6 +67,7 @@ private:
   std::unique_ptr<TImageList> FFaviconImages;
   std::unique_ptr<TFaviconCache> FFaviconCache;
   QString FHistoryFileName;
+  std::function<void(const QString &)> FWindowOpener;
   QList<TListener<std::function<void()>>> FReadyListeners;
   QList<TListener<std::function<void(const QString &, int)>>> FFaviconListeners;
 };

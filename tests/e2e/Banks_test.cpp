@@ -1,3 +1,4 @@
+#include "app/uAppSettings.h"
 #include "platform/uCodePage.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRunner.h"
@@ -6,11 +7,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <csignal>
 #include <functional>
 #include <sys/stat.h>
 
@@ -100,6 +103,27 @@ protected:
     FServer.Server().Get("/Default.aspx", [](const httplib::Request &, httplib::Response &AResponse) {
       AResponse.set_content(ISTPPage, "text/html; charset=utf-8");
     });
+    // A page that logs in (a session cookie) and stores an item; pages that report what they see.
+    FServer.Server().Get("/login", [](const httplib::Request &, httplib::Response &AResponse) {
+      AResponse.set_header("Set-Cookie", "sid=istp42; Path=/");
+      AResponse.set_content(StoragePage("localStorage.setItem('first', '1');", "LOGGED-IN"),
+                            "text/html; charset=utf-8");
+    });
+    FServer.Server().Get("/check", [](const httplib::Request &, httplib::Response &AResponse) {
+      AResponse.set_content(StoragePage("report('cookie=' + document.cookie + ';first=' + localStorage.getItem('first'));"
+                                        "localStorage.setItem('second', '2');",
+                                        "CHECKED"),
+                            "text/html; charset=utf-8");
+    });
+    FServer.Server().Get("/items", [](const httplib::Request &, httplib::Response &AResponse) {
+      AResponse.set_content(StoragePage("report('items=' + Object.keys(localStorage).sort().join(','));", "ITEMS"),
+                            "text/html; charset=utf-8");
+    });
+    FServer.Server().Get("/report", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
+      const QMutexLocker guard(&FReportsLock);
+      FReports << QString::fromStdString(ARequest.get_param_value("what"));
+      AResponse.set_content("", "text/plain");
+    });
     FServer.Start();
     FEnvironment.Set("TARVO_ISTP_HOST", QStringLiteral("127.0.0.1:%1").arg(FServer.Port()).toUtf8());
   }
@@ -107,10 +131,8 @@ protected:
   // A window of the bank showing AURL, ready to answer; its X window.
   quint64 StartWindow(TProgramRunner &ARunner, int ABank, const QString &AURL, const QString &AMarker)
   {
-    QStringList arguments{u"BANK:" + QString::number(ABank)};
-    // As the program starts its own processes: the address in quotes.
-    arguments << u"--url=\"" + AURL + u'"';
-    ARunner.Start(arguments);
+    // As the program starts its own processes: the address as one argument.
+    ARunner.Start({u"BANK:" + QString::number(ABank), u"--url=" + AURL});
     EXPECT_NE(ARunner.WaitForWindow(QStringLiteral("TfrmTarvo")), 0u) << ARunner.Output().toStdString();
     EXPECT_TRUE(WaitUntil([&]() { return PageSource(ABank).contains(AMarker); }))
         << ARunner.Output().toStdString();
@@ -120,8 +142,43 @@ protected:
 
   static int Endpoints() { return RunMsg({QStringLiteral("list")}).Out.count(u'\n'); }
 
+  static std::string StoragePage(const char *AScript, const char *AMarker)
+  {
+    return std::string("<!DOCTYPE html><html><head><title>Storage</title><script>"
+                       "function report(what) { fetch('/report?what=' + encodeURIComponent(what)); }") +
+           AScript + "</script></head><body><p>" + AMarker + "</p></body></html>";
+  }
+  bool WaitForReport(const QString &AReport)
+  {
+    return WaitUntil([&]() {
+      const QMutexLocker guard(&FReportsLock);
+      return FReports.contains(AReport);
+    });
+  }
+  QString Reports()
+  {
+    const QMutexLocker guard(&FReportsLock);
+    return FReports.join(u" / ");
+  }
+  QString LogOf(const TProgramRunner &ARunner) const
+  {
+    return QString::fromUtf8(ReadFileBytes(FEnvironment.ProgramData() +
+                                           QStringLiteral("/Dorvex/Tarvo/Logs/Tarvo_PID_%1.log").arg(ARunner.Pid())));
+  }
+  // Settings with the log on, so that a test can read what a process did.
+  void WriteSettingsWithLog()
+  {
+    TUserSetup setup;
+    SetDefaultSettings(setup);
+    setup.Log.UseLog = true;
+    WriteFileBytes(FEnvironment.ConfigHome() + u"/Dorvex/Tarvo/tarvo.setup",
+                   SettingsDocument(setup, TStartPositionSetup{}));
+  }
+
   TTestEnvironment FEnvironment;
   TLocalHttpServer FServer;
+  QMutex FReportsLock;
+  QStringList FReports;
 };
 
 } // namespace
@@ -147,12 +204,12 @@ TEST_F(Banks, AnAddressOfTheOtherBankOpensInItsRunningWindow)
   EXPECT_TRUE(bank1.Terminate());
 }
 
-TEST_F(Banks, WithoutItsWindowTheOtherBankStartsWithTheQuotedAddress)
+TEST_F(Banks, WithoutItsWindowTheOtherBankStartsWithTheAddress)
 {
   REQUIRE_DISPLAY();
   EXPECT_EQ(RunMsg({QStringLiteral("find"), QStringLiteral("1")}).Code, 1);
   TProgramRunner bank1(Exe);
-  // The command line LaunchBankProcess gives: BANK:1 --url="address".
+  // The command line LaunchBankProcess gives: BANK:1 --url=address.
   StartWindow(bank1, 1, FServer.URL(QStringLiteral("/b1")), QStringLiteral("řeřicha"));
   EXPECT_TRUE(bank1.Terminate());
 }
@@ -238,4 +295,71 @@ TEST_F(Banks, EndpointAndItsFolderAreTheUsersOnly)
   EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
   EXPECT_TRUE(bank0.Terminate());
   EXPECT_TRUE(QDir(folder).entryList(QDir::System).isEmpty()) << "the endpoint goes with its window";
+}
+
+TEST_F(Banks, ASecondLaunchOpensAWindowOfTheRunningProcessWhichSharesItsStorage)
+{
+  REQUIRE_DISPLAY();
+  TProgramRunner first(Exe);
+  StartWindow(first, 0, FServer.URL(QStringLiteral("/login")), QStringLiteral("LOGGED-IN"));
+
+  // Started as the user or another program would: the request goes to the running process.
+  TProgramRunner second(Exe);
+  second.Start({u"--url=" + FServer.URL(QStringLiteral("/check"))});
+  ASSERT_TRUE(second.WaitForExit(30000));
+  EXPECT_EQ(second.ExitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.ExitCode(), 0) << second.Output().toStdString();
+  EXPECT_TRUE(WaitForReport(QStringLiteral("cookie=sid=istp42;first=1"))) << Reports().toStdString();
+  EXPECT_TRUE(WaitUntil([&]() { return first.Windows(QStringLiteral("TfrmTarvo")).size() == 2; }));
+  // The other bank is a process of its own with a storage of its own.
+  TProgramRunner bank1(Exe);
+  bank1.Start({QStringLiteral("BANK:1"), u"--url=" + FServer.URL(QStringLiteral("/check"))});
+  EXPECT_TRUE(WaitForReport(QStringLiteral("cookie=;first=null"))) << Reports().toStdString();
+  EXPECT_TRUE(bank1.Terminate());
+
+  // What both windows stored is there at the next start.
+  EXPECT_TRUE(first.Terminate());
+  TProgramRunner next(Exe);
+  next.Start({u"--url=" + FServer.URL(QStringLiteral("/items"))});
+  EXPECT_TRUE(WaitForReport(QStringLiteral("items=first,second"))) << Reports().toStdString();
+  EXPECT_TRUE(next.Terminate());
+}
+
+TEST_F(Banks, NewWindowKeyOpensASecondWindowOfTheSameProcess)
+{
+  REQUIRE_DISPLAY();
+  TProgramRunner bank0(Exe);
+  const quint64 window = StartWindow(bank0, 0, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
+  TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                  QString::number(window), QStringLiteral("key"),
+                                                  QStringLiteral("ctrl+n")});
+  EXPECT_TRUE(WaitUntil([&]() { return bank0.Windows(QStringLiteral("TfrmTarvo")).size() == 2; }))
+      << bank0.Output().toStdString();
+  EXPECT_EQ(Endpoints(), 2) << "each window answers for itself";
+  EXPECT_TRUE(bank0.Terminate()) << "one signal closes every window";
+}
+
+TEST_F(Banks, ARestartWaitsForTheOldProcessAndAKilledOneLeavesNoLock)
+{
+  REQUIRE_DISPLAY();
+  WriteSettingsWithLog();
+  TProgramRunner old(Exe);
+  StartWindow(old, 1, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
+  TProgramRunner restarted(Exe);
+  restarted.Start({QStringLiteral("BANK:1"), QStringLiteral("--restart")});
+  QThread::msleep(1500);
+  EXPECT_TRUE(restarted.Windows(QStringLiteral("TfrmTarvo")).isEmpty()) << "waits while the old one runs";
+  EXPECT_TRUE(old.Terminate());
+  EXPECT_NE(restarted.WaitForWindow(QStringLiteral("TfrmTarvo")), 0u) << restarted.Output().toStdString();
+  EXPECT_TRUE(LogOf(restarted).contains(u"STARTUP | PROFILE LOCK | BANK=1 | ACQUIRED AFTER RESTART"))
+      << LogOf(restarted).toStdString();
+  EXPECT_FALSE(restarted.Output().contains("LevelDB")) << restarted.Output().toStdString();
+
+  // Killed, the process leaves nothing that stops the next one.
+  ::kill(pid_t(restarted.Pid()), SIGKILL);
+  ASSERT_TRUE(restarted.WaitForExit());
+  TProgramRunner after(Exe);
+  StartWindow(after, 1, FServer.URL(QStringLiteral("/b1")), QStringLiteral("řeřicha"));
+  EXPECT_TRUE(LogOf(after).contains(u"STARTUP | PROFILE LOCK | BANK=1 | ACQUIRED")) << LogOf(after).toStdString();
+  EXPECT_TRUE(after.Terminate());
 }

@@ -46,19 +46,30 @@ quint64 TProgramRunner::WaitForWindow(const QString &AClass, int ATimeoutMs)
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < ATimeoutMs && FProcess.state() == QProcess::Running) {
-    const QByteArray found = Run(QStringLiteral("xdotool"),
-                                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                  QStringLiteral("--pid"), QString::number(Pid()), QStringLiteral("--class"),
-                                  u'^' + AClass + u'$'});
-    bool ok = false;
-    const quint64 window = found.split('\n').value(0).trimmed().toULongLong(&ok);
-    if (ok && window)
-      return window;
+    const QList<quint64> windows = Windows(AClass);
+    if (!windows.isEmpty())
+      return windows.first();
     // Waiting on the process (not sleeping) lets QProcess notice an early end and collect output.
     FProcess.waitForFinished(200);
     FOutput += FProcess.readAll();
   }
   return 0;
+}
+
+QList<quint64> TProgramRunner::Windows(const QString &AClass) const
+{
+  const QByteArray found = Run(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--pid"), QString::number(Pid()), QStringLiteral("--class"),
+                                u'^' + AClass + u'$'});
+  QList<quint64> windows;
+  for (const QByteArray &line : found.split('\n')) {
+    bool ok = false;
+    const quint64 window = line.trimmed().toULongLong(&ok);
+    if (ok && window)
+      windows << window;
+  }
+  return windows;
 }
 
 bool TProgramRunner::WaitForExit(int ATimeoutMs)

@@ -14,6 +14,8 @@ public:
   qint64 Pid() const { return FProcess.processId(); }
   // The first window of the process whose class matches, or 0 after ATimeoutMs.
   quint64 WaitForWindow(const QString &AClass, int ATimeoutMs = 60000);
+  // The process's shown windows whose class matches.
+  QList<quint64> Windows(const QString &AClass) const;
   // SIGTERM, then waits for the end; false when it did not end in time.
   bool Terminate(int ATimeoutMs = 60000);
   bool WaitForExit(int ATimeoutMs = 60000);

@@ -66,6 +66,9 @@ TEST(CommandLine, AddressCleaning)
       {"file://host/x", "https://file://host/x"},
       {"  ", ""},
       {"\"\"", ""},
+      // Quotes that belong to the address arrive intact.
+      {"https://a.cz/?q=\"", "https://a.cz/?q=\""},
+      {"https://a.cz/it's'", "https://a.cz/it's'"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(AppParams::CleanStartURL(QString::fromUtf8(c.In)), QString::fromUtf8(c.Out)) << c.In;

@@ -57,6 +57,7 @@ struct TWindow {
       return true;
     };
     Bank.CreateNewTab = [this](const QString &AURL) { NewTabs << AURL; };
+    Bank.OpenWindow = [this](const QString &AURL) { NewWindows << AURL; };
     Bank.UpdateFavoriteStar = [this]() { ++StarUpdates; };
     Bank.ShowError = [this](const QString &AMessage) { Errors << AMessage; };
     Bank.SendToPluginPanel = [this](const QString &AHTML) { PluginSources << AHTML; };
@@ -84,6 +85,7 @@ struct TWindow {
   QStringList Programs;
   QList<QStringList> Launches;
   QStringList NewTabs;
+  QStringList NewWindows;
   int StarUpdates = 0;
   QStringList Errors;
   QStringList PluginSources;
@@ -105,21 +107,18 @@ protected:
 
 } // namespace
 
-TEST_F(BankWindows, ProcessesStartWithTheBankAndTheQuotedAddress)
+TEST_F(BankWindows, OtherBanksStartAProcessNewWindowsStayInThisOne)
 {
   TWindow window(1, false);
-  window.Bank.LaunchBankProcess(1, QStringLiteral("https://a/b?c=d e"));
+  window.Bank.LaunchBankProcess(0, QStringLiteral("https://a/b?c=d e'"));
   window.Bank.LaunchBankProcess(0, QString());
   window.Bank.OpenNewWindow(QStringLiteral(" https://x/ "));
   window.Bank.OpenNewWindow(QStringLiteral("   "));
-  const QList<QStringList> expected = {
-      {u"BANK:1"_qs, u"--url=\"https://a/b?c=d e\""_qs},
-      {u"BANK:0"_qs},
-      {u"--url=\" https://x/ \""_qs}, // no bank: the new window serves bank 0
-      {},
-  };
+  // The address is one argument as it is: no quotes added, none of its own lost.
+  const QList<QStringList> expected = {{u"BANK:0"_qs, u"--url=https://a/b?c=d e'"_qs}, {u"BANK:0"_qs}};
   EXPECT_EQ(window.Launches, expected);
-  EXPECT_EQ(window.Programs, QStringList(4, Platform::ExecutablePath()));
+  EXPECT_EQ(window.Programs, QStringList(2, Platform::ExecutablePath()));
+  EXPECT_EQ(window.NewWindows, QStringList({u"https://x/"_qs, QString()}));
 }
 
 TEST_F(BankWindows, FavoriteOfTheOtherBankGoesToItsWindowInANewTab)
@@ -146,7 +145,7 @@ TEST_F(BankWindows, FavoriteOfTheOtherBankStartsItsProcessWhenNoWindowAnswers)
   TEndpointThread bank0Only(QStringLiteral("TfrmTarvo"), BankAnswer(0));
   TWindow window(0);
   window.Bank.OpenFavorite(QStringLiteral("https://emise.example/x"), TFavoriteOpenMode::fomCurrent, 1);
-  EXPECT_EQ(window.Launches, (QList<QStringList>{{u"BANK:1"_qs, u"--url=\"https://emise.example/x\""_qs}}));
+  EXPECT_EQ(window.Launches, (QList<QStringList>{{u"BANK:1"_qs, u"--url=https://emise.example/x"_qs}}));
   EXPECT_EQ(window.StarUpdates, 0);
 }
 
@@ -173,9 +172,9 @@ TEST_F(BankWindows, FavoriteOfTheOwnBankOpensAsItsModeSays)
       EXPECT_EQ(window.Fake->Navigations.contains(url), c.Navigates) << mode;
     }
     EXPECT_EQ(window.NewTabs, c.NewTab ? QStringList{url} : QStringList()) << mode;
-    // A new window of the own bank starts without "BANK:", so it serves bank 0 even from bank 1.
-    EXPECT_EQ(window.Launches, c.NewWindow ? QList<QStringList>{{u"--url=\"" + url + u'"'}} : QList<QStringList>())
-        << mode;
+    // A new window of the own bank is one of this process, so it serves this bank.
+    EXPECT_EQ(window.NewWindows, c.NewWindow ? QStringList{url} : QStringList()) << mode;
+    EXPECT_TRUE(window.Launches.isEmpty()) << mode;
     EXPECT_EQ(window.StarUpdates, 1) << mode;
   }
 }
