@@ -55,10 +55,18 @@ public:
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, [this]() { Reject(QStringLiteral("incomplete frame")); });
     FTimer.start(ReceiveTimeoutMs);
+    FOwner->FConnections.append(this);
   }
-  ~TConnection() override { ::close(FHandle); }
+  ~TConnection() override
+  {
+    FOwner->FConnections.removeOne(this);
+    ::close(FHandle);
+  }
 
-private:
+  int Handle() const { return FHandle; }
+  // Still reading its frame: a request may come from it.
+  bool Waiting() const { return FNotifier->isEnabled(); }
+
   void ReadAvailable()
   {
     char chunk[65536];
@@ -84,6 +92,7 @@ private:
     }
   }
 
+private:
   // False once the connection is done with.
   bool TakeFrame()
   {
@@ -150,7 +159,13 @@ private:
 
 TLocalMessenger::TLocalMessenger(QObject *AParent) : QObject(AParent) {}
 
-TLocalMessenger::~TLocalMessenger() { Close(); }
+TLocalMessenger::~TLocalMessenger()
+{
+  Close();
+  // Before our members go: each connection takes itself off the list.
+  while (!FConnections.isEmpty())
+    delete FConnections.first();
+}
 
 bool TLocalMessenger::Open(const QString &AClassName, QString *AError)
 {
@@ -270,10 +285,10 @@ QList<TEndpointFile> TLocalMessenger::Peers() const
   return peers;
 }
 
-quint64 TLocalMessenger::FindBankWindow(int ABank) const
+quint64 TLocalMessenger::FindBankWindow(int ABank)
 {
   for (const TEndpointFile &peer : Peers()) {
-    const TMessengerReply reply = MessengerClient::Exchange(peer.Path, QueryBankFrame(ABank), QueryTimeoutMs);
+    const TMessengerReply reply = Exchange(peer.Path, QueryBankFrame(ABank), QueryTimeoutMs);
     if (reply.Ok() && reply.Result > 0 && IsWindow(quint64(reply.Result)))
       return quint64(reply.Result);
   }
@@ -304,7 +319,44 @@ TMessengerReply TLocalMessenger::Send(quint64 AWindow, const TMessengerFrame &AF
   // Like a window procedure called directly: our own endpoint cannot answer while we wait.
   if (IsOpen() && AWindow == FIdentifier)
     return {TSendStatus::ssOk, Dispatch(AFrame)};
-  return MessengerClient::Exchange(MessengerFolder::PathOf(AWindow), AFrame, ATimeoutMs);
+  return Exchange(MessengerFolder::PathOf(AWindow), AFrame, ATimeoutMs);
+}
+
+TMessengerReply TLocalMessenger::Exchange(const QString &APath, const TMessengerFrame &AFrame, int ATimeoutMs)
+{
+  // A handler served meanwhile may delete us.
+  const QPointer<TLocalMessenger> self(this);
+  const TWhileWaiting whileWaiting{[self]() { return self ? self->WaitingHandles() : QList<int>(); },
+                                   [self](int AHandle) {
+                                     if (self)
+                                       self->ServeHandle(AHandle);
+                                   }};
+  return MessengerClient::Exchange(APath, AFrame, ATimeoutMs, &whileWaiting);
+}
+
+QList<int> TLocalMessenger::WaitingHandles() const
+{
+  QList<int> handles;
+  if (IsOpen() && FNotifier->isEnabled())
+    handles << FListenHandle;
+  for (const TConnection *connection : FConnections)
+    if (connection->Waiting())
+      handles << connection->Handle();
+  return handles;
+}
+
+void TLocalMessenger::ServeHandle(int AHandle)
+{
+  if (IsOpen() && AHandle == FListenHandle) {
+    AcceptConnections();
+    return;
+  }
+  // Looked up again: an earlier request served in this round may have finished it.
+  for (TConnection *connection : FConnections)
+    if (connection->Handle() == AHandle && connection->Waiting()) {
+      connection->ReadAvailable();
+      return;
+    }
 }
 
 TMessengerReply TLocalMessenger::SendQueryBank(quint64 AWindow, int ABank, int ATimeoutMs)
@@ -338,5 +390,5 @@ TSendStatus TLocalMessenger::PostAppMessage(quint64 AWindow, quint32 AMessage, q
     QTimer::singleShot(0, this, [this, frame]() { Dispatch(frame); });
     return TSendStatus::ssOk;
   }
-  return MessengerClient::Exchange(MessengerFolder::PathOf(AWindow), frame, PostTimeoutMs).Status;
+  return Exchange(MessengerFolder::PathOf(AWindow), frame, PostTimeoutMs).Status;
 }

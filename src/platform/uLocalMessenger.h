@@ -45,7 +45,7 @@ public:
   // Every endpoint of this user but this one, most recently active first.
   QList<TEndpointFile> Peers() const;
   // Asks every peer in turn; the first answer that is a live endpoint's identifier, or 0.
-  quint64 FindBankWindow(int ABank) const;
+  quint64 FindBankWindow(int ABank);
   // The most recently active live endpoint of the class, or 0.
   quint64 FindWindow(const QString &AClassName) const;
   bool IsWindow(quint64 AIdentifier) const;
@@ -71,6 +71,11 @@ private:
   // The answer to a well-formed request.
   qint64 Dispatch(const TMessengerFrame &AFrame);
   TMessengerReply Send(quint64 AWindow, const TMessengerFrame &AFrame, int ATimeoutMs);
+  // Sends to an endpoint's socket, serving our own endpoint until the answer comes.
+  TMessengerReply Exchange(const QString &APath, const TMessengerFrame &AFrame, int ATimeoutMs);
+  // Our listening socket and the connections still waiting for their frame.
+  QList<int> WaitingHandles() const;
+  void ServeHandle(int AHandle);
 
   int FListenHandle = -1;
   quint64 FIdentifier = 0;
@@ -78,4 +83,5 @@ private:
   QString FPath;
   quint64 FInode = 0;
   QSocketNotifier *FNotifier = nullptr;
+  QList<TConnection *> FConnections;
 };

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,7 +143,7 @@ TEST_F(LocalMessenger, FindBankWindowAsksEveryPeerForItsBank)
   TEndpointThread bank0(QStringLiteral("TfrmTarvo"), BankAnswer(0));
   TEndpointThread bank1(QStringLiteral("TfrmKelmar"), BankAnswer(1));
   // Claims a window that does not exist: not taken for an answer.
-  TEndpointThread liar(QStringLiteral("TfrmTarvo"), [](const TReceived &, quint64) -> qint64 { return 999; });
+  TEndpointThread liar(QStringLiteral("TfrmTarvo"), [](const TReceived &, TLocalMessenger &) -> qint64 { return 999; });
   TEndpointThread tool(QStringLiteral("TarvoMsg"));
   MakeMostRecent(liar.Path());
 
@@ -161,7 +164,7 @@ TEST_F(LocalMessenger, FindBankWindowAsksEveryPeerForItsBank)
 
 TEST_F(LocalMessenger, CarriesActivateCopyDataAndMessagesBothWays)
 {
-  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &AItem, quint64) -> qint64 {
+  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &AItem, TLocalMessenger &) -> qint64 {
     if (AItem.What == u"Activate")
       return 5;
     if (AItem.What == u"CopyData")
@@ -205,6 +208,94 @@ TEST_F(LocalMessenger, CarriesActivateCopyDataAndMessagesBothWays)
   EXPECT_EQ(items.at(7).Number, WM_PAGE_SOURCE_READY);
   EXPECT_EQ(items.at(7).WParam, 3);
   EXPECT_EQ(items.at(7).LParam, -4);
+}
+
+TEST_F(LocalMessenger, AWaitingSenderAnswersTheRequestsOfItsPeer)
+{
+  // The peer asks the sender back before it answers: the sender must serve while it waits.
+  TEndpointThread peer(QStringLiteral("TfrmKelmar"), [](const TReceived &AItem, TLocalMessenger &AMessenger) -> qint64 {
+    if (AItem.What != u"CopyData")
+      return 0;
+    const TMessengerReply page = AMessenger.SendCopyData(AItem.Sender, cdkPageSource, u"<p>zpět</p>"_qs);
+    if (!page.Ok())
+      return -1;
+    return AMessenger.SendQueryBank(AItem.Sender, 0).Result;
+  });
+  TLocalMessenger window;
+  ASSERT_TRUE(window.Open(QStringLiteral("TfrmTarvo")));
+  window.OnQueryBank = [&window](qint64 ABank) { return ABank == 0 ? qint64(window.Identifier()) : 0; };
+  QStringList received;
+  window.OnCopyData = [&received](quint64, quint32 AKind, const QString &AText) -> qint64 {
+    received << QString::number(AKind) + u' ' + AText;
+    return 1;
+  };
+
+  const TMessengerReply reply = window.SendCopyData(peer.Identifier(), cdkOpenURL, u"https://a.cz/"_qs);
+  EXPECT_EQ(reply.Status, TSendStatus::ssOk);
+  EXPECT_EQ(reply.Result, qint64(window.Identifier())) << "the peer's own question got its answer";
+  EXPECT_EQ(received, QStringList{u"3 <p>zpět</p>"_qs});
+}
+
+TEST_F(LocalMessenger, TwoWindowsAskingEachOtherAtOnceBothGetAnswers)
+{
+  // Each window looks for the other's bank and hands it a page too big for the socket's buffer,
+  // both at the same moment, a few times over.
+  constexpr int Rounds = 5;
+  const QString page = QString(1 << 20, u'č');
+  std::atomic<int> arrived{0};
+  struct TSide {
+    int Bank = 0;
+    quint64 Identifier = 0;
+    QList<quint64> Found;
+    QList<TSendStatus> Sent;
+    int PagesReceived = 0;
+  };
+  TSide sides[2];
+  sides[1].Bank = 1;
+  std::atomic<int> opened{0};
+
+  auto run = [&](TSide &AOwn, const TSide &AOther) {
+    TLocalMessenger messenger;
+    if (!messenger.Open(QStringLiteral("TfrmTarvo")))
+      return;
+    AOwn.Identifier = messenger.Identifier();
+    messenger.OnQueryBank = [&](qint64 ABank) { return ABank == AOwn.Bank ? qint64(messenger.Identifier()) : 0; };
+    messenger.OnCopyData = [&](quint64, quint32, const QString &AText) -> qint64 {
+      AOwn.PagesReceived += AText == page ? 1 : 0;
+      return 1;
+    };
+    // Waiting for the other side serves this endpoint, as a window's event loop does.
+    auto meet = [&arrived](int ACount) {
+      ++arrived;
+      const QDeadlineTimer deadline(20000);
+      while (arrived < ACount && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    ++opened;
+    meet(2);
+    for (int round = 1; round <= Rounds; ++round) {
+      meet(2 + 2 * round);
+      const quint64 found = messenger.FindBankWindow(AOther.Bank);
+      AOwn.Found << found;
+      AOwn.Sent << messenger.SendCopyData(found, cdkPageSource, page).Status;
+    }
+    meet(2 * Rounds + 4);
+  };
+  std::unique_ptr<QThread> first(QThread::create(run, std::ref(sides[0]), std::cref(sides[1])));
+  std::unique_ptr<QThread> second(QThread::create(run, std::ref(sides[1]), std::cref(sides[0])));
+  first->start();
+  second->start();
+  ASSERT_TRUE(first->wait(60000));
+  ASSERT_TRUE(second->wait(60000));
+  ASSERT_EQ(opened, 2);
+
+  for (int side = 0; side < 2; ++side) {
+    const TSide &own = sides[side];
+    const TSide &other = sides[1 - side];
+    EXPECT_EQ(own.Found, QList<quint64>(Rounds, other.Identifier)) << "bank " << own.Bank;
+    EXPECT_EQ(own.Sent, QList<TSendStatus>(Rounds, TSendStatus::ssOk)) << "bank " << own.Bank;
+    EXPECT_EQ(own.PagesReceived, Rounds) << "bank " << own.Bank;
+  }
 }
 
 TEST_F(LocalMessenger, HungPeerIsSkippedAfterTheQueryTimeout)
@@ -251,7 +342,7 @@ TEST_F(LocalMessenger, StaleEndpointsOfEndedProcessesAreRemoved)
 
 TEST_F(LocalMessenger, MalformedFramesAreDroppedUnanswered)
 {
-  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &, quint64) -> qint64 { return 1; });
+  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &, TLocalMessenger &) -> qint64 { return 1; });
   const QByteArray good = TMessengerFrame{mftActivate, 0, 0, 0, 0, {}}.Encode();
   QByteArray badMagic = good;
   badMagic[0] = 'X';
@@ -293,7 +384,7 @@ TEST_F(LocalMessenger, PeersOfAnotherUserAreRefusedBothWays)
   if (::geteuid() != 0)
     GTEST_SKIP() << "needs root to act as another user";
   constexpr uid_t nobody = 65534;
-  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &, quint64) -> qint64 { return 1; });
+  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &, TLocalMessenger &) -> qint64 { return 1; });
   // Let the other user reach the socket: only the credentials check stands in its way.
   for (const QString &path : {FEnvironment.Root(), RuntimeDir(), Folder()})
     ::chmod(QFile::encodeName(path).constData(), 0711);
