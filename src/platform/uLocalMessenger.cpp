@@ -157,7 +157,15 @@ private:
   quint32 FPayloadLength = 0;
 };
 
-TLocalMessenger::TLocalMessenger(QObject *AParent) : QObject(AParent) {}
+TLocalMessenger::TLocalMessenger(QObject *AParent) : QObject(AParent), FAcceptRetry(new QTimer(this))
+{
+  FAcceptRetry->setSingleShot(true);
+  FAcceptRetry->setInterval(AcceptRetryMs);
+  connect(FAcceptRetry, &QTimer::timeout, this, [this]() {
+    if (IsOpen())
+      FNotifier->setEnabled(true);
+  });
+}
 
 TLocalMessenger::~TLocalMessenger()
 {
@@ -222,6 +230,8 @@ void TLocalMessenger::Close()
 {
   if (!IsOpen())
     return;
+  FAcceptRetry->stop();
+  FAcceptFailing = false;
   delete FNotifier;
   FNotifier = nullptr;
   ::close(FListenHandle);
@@ -247,10 +257,14 @@ void TLocalMessenger::AcceptConnections()
   for (;;) {
     const int handle = ::accept4(FListenHandle, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (handle < 0) {
-      if (errno == EINTR)
+      // ECONNABORTED: that one connection went away before we took it.
+      if (errno == EINTR || errno == ECONNABORTED)
         continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK)
+        PauseAccepting(SystemError());
       return;
     }
+    FAcceptFailing = false;
     if (!SameUser(handle)) {
       LogRejected(QStringLiteral("peer of another user"));
       ::close(handle);
@@ -258,6 +272,16 @@ void TLocalMessenger::AcceptConnections()
     }
     new TConnection(this, handle);
   }
+}
+
+void TLocalMessenger::PauseAccepting(const QString &AReason)
+{
+  // The connection stays queued and the socket readable: trying again at once would spin.
+  if (!FAcceptFailing)
+    Platform::DebugOutput(u"MESSENGER | ACCEPT FAILED | " + AReason);
+  FAcceptFailing = true;
+  FNotifier->setEnabled(false);
+  FAcceptRetry->start();
 }
 
 qint64 TLocalMessenger::Dispatch(const TMessengerFrame &AFrame)

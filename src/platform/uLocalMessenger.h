@@ -10,6 +10,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 // The messages between the program's windows and with outside programs, carried over Unix
 // sockets in the user's own runtime folder (docs/messenger-protocol.md). A messenger that is open
@@ -26,6 +27,8 @@ public:
   static constexpr int PostTimeoutMs = 1000;
   // A connection that has not brought its whole frame by then is dropped.
   static constexpr int ReceiveTimeoutMs = 5000;
+  // Accepting failed (out of descriptors or memory): the next try comes this much later.
+  static constexpr int AcceptRetryMs = 250;
 
   explicit TLocalMessenger(QObject *AParent = nullptr);
   ~TLocalMessenger() override;
@@ -68,6 +71,7 @@ private:
   friend class TConnection;
 
   void AcceptConnections();
+  void PauseAccepting(const QString &AReason);
   // The answer to a well-formed request.
   qint64 Dispatch(const TMessengerFrame &AFrame);
   TMessengerReply Send(quint64 AWindow, const TMessengerFrame &AFrame, int ATimeoutMs);
@@ -83,5 +87,8 @@ private:
   QString FPath;
   quint64 FInode = 0;
   QSocketNotifier *FNotifier = nullptr;
+  QTimer *FAcceptRetry;
+  // Set from a failed accept until one succeeds: the failure is logged once.
+  bool FAcceptFailing = false;
   QList<TConnection *> FConnections;
 };

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -25,6 +27,70 @@ mode_t ModeOf(const QString &APath)
     return 0;
   return info.st_mode;
 }
+
+// The messenger's log lines while it lives.
+class TLogCapture {
+public:
+  TLogCapture() : FPrevious(qInstallMessageHandler(&TLogCapture::Handle)) { Lines().clear(); }
+  ~TLogCapture() { qInstallMessageHandler(FPrevious); }
+  static QStringList &Lines()
+  {
+    static QStringList lines;
+    return lines;
+  }
+
+private:
+  static void Handle(QtMsgType, const QMessageLogContext &AContext, const QString &AText)
+  {
+    if (AContext.category && QByteArray(AContext.category) == "tarvo.debug")
+      Lines() << AText;
+  }
+  QtMessageHandler FPrevious;
+};
+
+// How often the notifiers of an object's own (its listening socket's) woke it up.
+class TSocketWakeups : public QObject {
+public:
+  explicit TSocketWakeups(const QObject *AOwner) : FOwner(AOwner) { qApp->installEventFilter(this); }
+  ~TSocketWakeups() override { qApp->removeEventFilter(this); }
+  int Count() const { return FCount; }
+
+protected:
+  bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+  {
+    if (AEvent->type() == QEvent::SockAct && AWatched->parent() == FOwner)
+      ++FCount;
+    return false;
+  }
+
+private:
+  const QObject *FOwner;
+  int FCount = 0;
+};
+
+// The process's descriptor table filled up, as a process that leaks them ends up.
+class TDescriptorsExhausted {
+public:
+  TDescriptorsExhausted()
+  {
+    ::getrlimit(RLIMIT_NOFILE, &FSaved);
+    rlimit low = FSaved;
+    low.rlim_cur = std::min<rlim_t>(FSaved.rlim_cur, 1024);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    for (int handle; (handle = ::dup(STDERR_FILENO)) >= 0;)
+      FTaken << handle;
+  }
+  ~TDescriptorsExhausted()
+  {
+    for (const int handle : FTaken)
+      ::close(handle);
+    ::setrlimit(RLIMIT_NOFILE, &FSaved);
+  }
+
+private:
+  rlimit FSaved{};
+  QList<int> FTaken;
+};
 
 // Every test gets its own runtime folder.
 class LocalMessenger : public ::testing::Test {
@@ -296,6 +362,45 @@ TEST_F(LocalMessenger, TwoWindowsAskingEachOtherAtOnceBothGetAnswers)
     EXPECT_EQ(own.Sent, QList<TSendStatus>(Rounds, TSendStatus::ssOk)) << "bank " << own.Bank;
     EXPECT_EQ(own.PagesReceived, Rounds) << "bank " << own.Bank;
   }
+}
+
+TEST_F(LocalMessenger, FailingAcceptWaitsBeforeTryingAgainAndLogsOnce)
+{
+  TLocalMessenger window;
+  ASSERT_TRUE(window.Open(QStringLiteral("TfrmTarvo")));
+  window.OnActivate = []() -> qint64 { return 7; };
+  // The request waits in the queue before the descriptors run out: the client needs none later.
+  const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = RawSocket::Address(window.EndpointPath());
+  ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+  const QByteArray request = TMessengerFrame{mftActivate, 0, 0, 0, 0, {}}.Encode();
+  ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+
+  TLogCapture log;
+  TSocketWakeups wakeups(&window);
+  {
+    const TDescriptorsExhausted exhausted;
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  // About four tries a second; a socket left readable would wake the loop thousands of times.
+  EXPECT_GE(wakeups.Count(), 1);
+  EXPECT_LE(wakeups.Count(), 8);
+  EXPECT_EQ(log.Lines().filter(u"MESSENGER | ACCEPT FAILED"_qs).size(), 1) << log.Lines().join(u'\n').toStdString();
+
+  // With descriptors to spare again, the waiting request is answered.
+  const QDeadlineTimer deadline(5000);
+  pollfd item{client, POLLIN, 0};
+  while (::poll(&item, 1, 0) == 0 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  char answer[TMessengerFrame::HeaderSize];
+  ASSERT_EQ(::recv(client, answer, sizeof(answer), MSG_WAITALL), ssize_t(sizeof(answer)));
+  ::close(client);
+  TMessengerFrame reply;
+  quint32 payloadLength = 0;
+  ASSERT_EQ(TMessengerFrame::DecodeHeader(answer, reply, payloadLength), TFrameCheck::fcOk);
+  EXPECT_EQ(reply.LParam, 7);
 }
 
 TEST_F(LocalMessenger, HungPeerIsSkippedAfterTheQueryTimeout)
