@@ -291,10 +291,12 @@ qint64 TLocalMessenger::Dispatch(const TMessengerFrame &AFrame)
     return OnQueryBank ? OnQueryBank(AFrame.WParam) : 0;
   case mftActivate:
     return OnActivate ? OnActivate() : 0;
-  case mftCopyData:
-    return OnCopyData ? OnCopyData(quint64(AFrame.WParam), AFrame.Number,
-                                   TMessengerFrame::ReadCopyDataText(AFrame.Payload))
-                      : 0;
+  case mftCopyData: {
+    const QString text = TMessengerFrame::ReadCopyDataText(AFrame.Payload);
+    if (AFrame.Number == cdkNewWindow)
+      return OnNewWindowRequest && OnNewWindowRequest(text) ? 1 : 0;
+    return OnCopyData ? OnCopyData(quint64(AFrame.WParam), AFrame.Number, text) : 0;
+  }
   case mftMessage:
     return OnAppMessage ? OnAppMessage(AFrame.Number, AFrame.WParam, AFrame.LParam) : 0;
   default:
@@ -393,11 +395,11 @@ TMessengerReply TLocalMessenger::SendActivate(quint64 AWindow)
   return Send(AWindow, TMessengerFrame{mftActivate, 0, 0, 0, 0, {}}, SendTimeoutMs);
 }
 
-TMessengerReply TLocalMessenger::SendCopyData(quint64 AWindow, quint32 AKind, const QString &AText)
+TMessengerReply TLocalMessenger::SendCopyData(quint64 AWindow, quint32 AKind, const QString &AText, int ATimeoutMs)
 {
   return Send(AWindow,
               TMessengerFrame{mftCopyData, 0, AKind, qint64(FIdentifier), 0, TMessengerFrame::CopyDataText(AText)},
-              SendTimeoutMs);
+              ATimeoutMs);
 }
 
 TMessengerReply TLocalMessenger::SendAppMessage(quint64 AWindow, quint32 AMessage, qint64 AWParam,
@@ -415,4 +417,20 @@ TSendStatus TLocalMessenger::PostAppMessage(quint64 AWindow, quint32 AMessage, q
     return TSendStatus::ssOk;
   }
   return Exchange(MessengerFolder::PathOf(AWindow), frame, PostTimeoutMs).Status;
+}
+
+TNewWindowStatus TLocalMessenger::RequestNewWindow(int ABank, const QString &AURL, int ATimeoutMs)
+{
+  const quint64 window = FindBankWindow(ABank);
+  if (window == 0)
+    return TNewWindowStatus::nwsNoEndpoint;
+  const TMessengerReply reply = SendCopyData(window, cdkNewWindow, AURL, ATimeoutMs);
+  switch (reply.Status) {
+  case TSendStatus::ssOk:
+    return reply.Result == 1 ? TNewWindowStatus::nwsSent : TNewWindowStatus::nwsRefused;
+  case TSendStatus::ssNoEndpoint: // it went between the question and the request
+    return TNewWindowStatus::nwsNoEndpoint;
+  default:
+    return TNewWindowStatus::nwsNoAnswer;
+  }
 }

@@ -12,6 +12,14 @@
 class QSocketNotifier;
 class QTimer;
 
+// What became of a request for a new window of a bank.
+enum class TNewWindowStatus {
+  nwsNoEndpoint, // no window of the bank answers
+  nwsNoAnswer,   // its window was found but did not take the request in time
+  nwsRefused,    // its window will not open one
+  nwsSent        // its window opens the new window
+};
+
 // The messages between the program's windows and with outside programs, carried over Unix
 // sockets in the user's own runtime folder (docs/messenger-protocol.md). A messenger that is open
 // is an endpoint: it has an identifier (the "window handle" the others address it by) and answers
@@ -56,15 +64,20 @@ public:
   TMessengerReply SendQueryBank(quint64 AWindow, int ABank, int ATimeoutMs = QueryTimeoutMs);
   TMessengerReply SendActivate(quint64 AWindow);
   // Copy-data with this endpoint's identifier as the sender.
-  TMessengerReply SendCopyData(quint64 AWindow, quint32 AKind, const QString &AText);
+  TMessengerReply SendCopyData(quint64 AWindow, quint32 AKind, const QString &AText, int ATimeoutMs = SendTimeoutMs);
   TMessengerReply SendAppMessage(quint64 AWindow, quint32 AMessage, qint64 AWParam, qint64 ALParam);
   TSendStatus PostAppMessage(quint64 AWindow, quint32 AMessage, qint64 AWParam, qint64 ALParam);
+  // Asks the window of ABank to open a new window of its own, with AURL when it is not empty.
+  TNewWindowStatus RequestNewWindow(int ABank, const QString &AURL, int ATimeoutMs = SendTimeoutMs);
 
   // Handlers of what arrives; each returns the answer. Without a handler the answer is 0.
   std::function<qint64(qint64 ABank)> OnQueryBank;
   std::function<qint64()> OnActivate;
   std::function<qint64(quint64 ASender, quint32 AKind, const QString &AText)> OnCopyData;
   std::function<qint64(quint32 AMessage, qint64 AWParam, qint64 ALParam)> OnAppMessage;
+  // Copy-data kind 4 comes here, not to OnCopyData: true when the new window will be opened
+  // (answered 1). Without a handler the request is refused.
+  std::function<bool(const QString &AURL)> OnNewWindowRequest;
 
 private:
   class TConnection;

@@ -21,6 +21,9 @@ const char *UsageText =
     "  find BANK          print the identifier of a window of the bank\n"
     "  activate BANK      bring the bank's window to the front\n"
     "  open BANK URL      open URL in a new tab of the bank's window (copy-data kind 1)\n"
+    "  new-window BANK [URL]\n"
+    "                     have the bank's window open a new window of its own, with URL\n"
+    "                     in it when given (copy-data kind 4)\n"
     "  source BANK        print the HTML of its active page as UTF-8 (copy-data kind 2)\n"
     "  receipts BANK      have it write the receipts exchange file (message $754A)\n"
     "  listen-receipts    stand in for the receipts application and print each\n"
@@ -31,7 +34,7 @@ const char *UsageText =
     "BANK: a whole number from -2147483648 to 2147483647 (the program's banks are 0 and 1);\n"
     "WINDOW: an identifier from 1 to 18446744073709551615 as find and list print it\n"
     "exit codes: 0 done, 1 no such window, 2 the window did not answer or messaging failed,\n"
-    "            3 the window declined (no active page), 64 wrong usage or a bad number\n";
+    "            3 the window declined (no active page, no new window), 64 wrong usage or a bad number\n";
 
 void Error(const QString &AText) { std::fprintf(stderr, "tarvo-msg: %s\n", qPrintable(AText)); }
 
@@ -86,6 +89,7 @@ private:
   quint64 FindWindow(int ABank);
   int Check(quint64 AWindow, const TMessengerReply &AReply);
   int Source(quint64 AWindow);
+  int NewWindow(int ABank, const QString &AURL);
   int ListenReceipts();
 
   TLocalMessenger FMessenger;
@@ -141,6 +145,25 @@ int TTool::Source(quint64 AWindow)
   return ecOk;
 }
 
+int TTool::NewWindow(int ABank, const QString &AURL)
+{
+  const QString window = u"the window of bank " + QString::number(ABank);
+  switch (FMessenger.RequestNewWindow(ABank, AURL)) {
+  case TNewWindowStatus::nwsSent:
+    return ecOk;
+  case TNewWindowStatus::nwsNoEndpoint:
+    Error(u"no window of bank " + QString::number(ABank) + u" answers");
+    return ecNoWindow;
+  case TNewWindowStatus::nwsNoAnswer:
+    Error(window + u" did not take the request in time");
+    return ecSilent;
+  case TNewWindowStatus::nwsRefused:
+    break;
+  }
+  Error(window + u" declined to open a new window");
+  return ecDeclined;
+}
+
 int TTool::ListenReceipts()
 {
   QString error;
@@ -187,6 +210,11 @@ int TTool::Run(const QStringList &AWords)
       return code;
     Print(QString::number(reply.Result) + u'\n');
     return ecOk;
+  }
+
+  if (command == u"new-window" && (arguments == 1 || arguments == 2)) {
+    const std::optional<int> bank = Bank(AWords.at(1));
+    return bank ? NewWindow(*bank, arguments == 2 ? AWords.at(2) : QString()) : ecUsage;
   }
 
   const bool known = (command == u"find" || command == u"activate" || command == u"source" ||

@@ -403,6 +403,44 @@ TEST_F(LocalMessenger, FailingAcceptWaitsBeforeTryingAgainAndLogsOnce)
   EXPECT_EQ(reply.LParam, 7);
 }
 
+TEST_F(LocalMessenger, NewWindowRequestGoesToTheBanksWindowWithItsAnswer)
+{
+  // Bank 1 opens windows unless told an address it refuses; bank 2 is too busy to take requests.
+  TEndpointThread bank1(QStringLiteral("TfrmKelmar"), [](const TReceived &AItem, TLocalMessenger &AMessenger) -> qint64 {
+    if (AItem.What == u"QueryBank")
+      return AItem.WParam == 1 ? qint64(AMessenger.Identifier()) : 0;
+    return AItem.What == u"NewWindow" && AItem.Text != u"https://odmítnuto.cz/" ? 1 : 0;
+  });
+  TEndpointThread bank2(QStringLiteral("TfrmTarvo"), [](const TReceived &AItem, TLocalMessenger &AMessenger) -> qint64 {
+    if (AItem.What == u"QueryBank")
+      return AItem.WParam == 2 ? qint64(AMessenger.Identifier()) : 0;
+    QThread::msleep(1000);
+    return 1;
+  });
+  const struct {
+    int Bank;
+    QString URL;
+    TNewWindowStatus Status;
+  } cases[] = {
+      {1, u"https://příklad.cz/cesta?q=ž"_qs, TNewWindowStatus::nwsSent},
+      {1, QString(), TNewWindowStatus::nwsSent},
+      {1, u"https://odmítnuto.cz/"_qs, TNewWindowStatus::nwsRefused},
+      {7, u"https://a.cz/"_qs, TNewWindowStatus::nwsNoEndpoint},
+      {2, u"https://a.cz/"_qs, TNewWindowStatus::nwsNoAnswer},
+  };
+  TLocalMessenger launcher; // a new process of the bank, before it has a window of its own
+  for (const auto &c : cases)
+    EXPECT_EQ(launcher.RequestNewWindow(c.Bank, c.URL, 300), c.Status) << c.Bank << ' ' << c.URL.toStdString();
+
+  QStringList requests;
+  for (const TReceived &item : bank1.Log.Items())
+    if (item.What != u"QueryBank")
+      requests << item.What + u' ' + item.Text;
+  EXPECT_EQ(requests, QStringList({u"NewWindow https://příklad.cz/cesta?q=ž"_qs, u"NewWindow "_qs,
+                                   u"NewWindow https://odmítnuto.cz/"_qs}))
+      << "the request reaches its own handler, not the copy-data one";
+}
+
 TEST_F(LocalMessenger, HungPeerIsSkippedAfterTheQueryTimeout)
 {
   TEndpointThread bank1(QStringLiteral("TfrmTarvo"), BankAnswer(1));

@@ -27,6 +27,11 @@
 
 // Readable failure messages for what the messenger hands back.
 inline void PrintTo(TSendStatus AStatus, std::ostream *AOut) { *AOut << MessengerClient::StatusText(AStatus).toStdString(); }
+inline void PrintTo(TNewWindowStatus AStatus, std::ostream *AOut)
+{
+  const char *names[] = {"no endpoint", "no answer", "refused", "sent"};
+  *AOut << names[int(AStatus)];
+}
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 QT_END_NAMESPACE
@@ -43,7 +48,7 @@ inline QString UsePrivateRuntimeFolder(TTestEnvironment &AEnvironment)
 
 // What an endpoint was told, for the test's thread to look at.
 struct TReceived {
-  QString What; // "QueryBank", "Activate", "CopyData", "Message"
+  QString What; // "QueryBank", "Activate", "CopyData", "NewWindow", "Message"
   quint64 Sender = 0;
   quint32 Number = 0; // copy-data kind or message number
   QString Text;
@@ -117,6 +122,9 @@ protected:
     messenger.OnActivate = [record]() { return record({"Activate", 0, 0, {}, 0, 0}); };
     messenger.OnCopyData = [record](quint64 ASender, quint32 AKind, const QString &AText) {
       return record({"CopyData", ASender, AKind, AText, qint64(ASender), 0});
+    };
+    messenger.OnNewWindowRequest = [record](const QString &AURL) {
+      return record({"NewWindow", 0, cdkNewWindow, AURL, 0, 0}) != 0;
     };
     messenger.OnAppMessage = [record](quint32 AMessage, qint64 AWParam, qint64 ALParam) {
       return record({"Message", 0, AMessage, {}, AWParam, ALParam});

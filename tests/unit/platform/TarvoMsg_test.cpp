@@ -150,6 +150,40 @@ TEST_F(TarvoMsg, SilentOrMissingPeersEndInErrors)
   EXPECT_TRUE(err.startsWith(u"usage: tarvo-msg")) << err.toStdString();
 }
 
+TEST_F(TarvoMsg, NewWindowAsksTheBanksWindowForANewWindow)
+{
+  QString err;
+  // A window that does not open new windows declines.
+  EXPECT_EQ(RunTool({u"new-window"_qs, u"1"_qs}, nullptr, &err), 3);
+  EXPECT_EQ(err, u"tarvo-msg: the window of bank 1 declined to open a new window\n"_qs);
+
+  QStringList opened;
+  bool accept = true;
+  FWindow.OnNewWindowRequest = [&](const QString &AURL) {
+    opened << AURL;
+    return accept;
+  };
+  const struct {
+    QStringList Arguments;
+    int Code;
+  } cases[] = {
+      {{u"new-window"_qs, u"1"_qs, u"https://příklad.cz/a?b=č"_qs}, 0},
+      {{u"new-window"_qs, u"1"_qs}, 0},
+      {{u"new-window"_qs, u"0"_qs, u"https://a.cz/"_qs}, 1},
+      {{u"new-window"_qs, u"4294967297"_qs}, 64},
+      {{u"new-window"_qs}, 64},
+      {{u"new-window"_qs, u"1"_qs, u"https://a.cz/"_qs, u"navíc"_qs}, 64},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(RunTool(c.Arguments), c.Code) << c.Arguments.join(u' ').toStdString();
+  EXPECT_EQ(opened, QStringList({u"https://příklad.cz/a?b=č"_qs, QString()}));
+
+  accept = false;
+  EXPECT_EQ(RunTool({u"new-window"_qs, u"1"_qs, u"https://a.cz/"_qs}, nullptr, &err), 3);
+  EXPECT_EQ(err, u"tarvo-msg: the window of bank 1 declined to open a new window\n"_qs);
+  EXPECT_TRUE(FReceived.isEmpty()) << FReceived.join(u", ").toStdString();
+}
+
 TEST_F(TarvoMsg, NumbersOutOfRangeAreRefusedNotTruncated)
 {
   const QString window = QString::number(FWindow.Identifier());
