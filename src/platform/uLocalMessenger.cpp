@@ -55,10 +55,18 @@ public:
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, [this]() { Reject(QStringLiteral("incomplete frame")); });
     FTimer.start(ReceiveTimeoutMs);
+    FOwner->FConnections.append(this);
   }
-  ~TConnection() override { ::close(FHandle); }
+  ~TConnection() override
+  {
+    FOwner->FConnections.removeOne(this);
+    ::close(FHandle);
+  }
 
-private:
+  int Handle() const { return FHandle; }
+  // Still reading its frame: a request may come from it.
+  bool Waiting() const { return FNotifier->isEnabled(); }
+
   void ReadAvailable()
   {
     char chunk[65536];
@@ -84,6 +92,7 @@ private:
     }
   }
 
+private:
   // False once the connection is done with.
   bool TakeFrame()
   {
@@ -148,9 +157,23 @@ private:
   quint32 FPayloadLength = 0;
 };
 
-TLocalMessenger::TLocalMessenger(QObject *AParent) : QObject(AParent) {}
+TLocalMessenger::TLocalMessenger(QObject *AParent) : QObject(AParent), FAcceptRetry(new QTimer(this))
+{
+  FAcceptRetry->setSingleShot(true);
+  FAcceptRetry->setInterval(AcceptRetryMs);
+  connect(FAcceptRetry, &QTimer::timeout, this, [this]() {
+    if (IsOpen())
+      FNotifier->setEnabled(true);
+  });
+}
 
-TLocalMessenger::~TLocalMessenger() { Close(); }
+TLocalMessenger::~TLocalMessenger()
+{
+  Close();
+  // Before our members go: each connection takes itself off the list.
+  while (!FConnections.isEmpty())
+    delete FConnections.first();
+}
 
 bool TLocalMessenger::Open(const QString &AClassName, QString *AError)
 {
@@ -207,6 +230,8 @@ void TLocalMessenger::Close()
 {
   if (!IsOpen())
     return;
+  FAcceptRetry->stop();
+  FAcceptFailing = false;
   delete FNotifier;
   FNotifier = nullptr;
   ::close(FListenHandle);
@@ -232,10 +257,14 @@ void TLocalMessenger::AcceptConnections()
   for (;;) {
     const int handle = ::accept4(FListenHandle, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (handle < 0) {
-      if (errno == EINTR)
+      // ECONNABORTED: that one connection went away before we took it.
+      if (errno == EINTR || errno == ECONNABORTED)
         continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK)
+        PauseAccepting(SystemError());
       return;
     }
+    FAcceptFailing = false;
     if (!SameUser(handle)) {
       LogRejected(QStringLiteral("peer of another user"));
       ::close(handle);
@@ -245,6 +274,16 @@ void TLocalMessenger::AcceptConnections()
   }
 }
 
+void TLocalMessenger::PauseAccepting(const QString &AReason)
+{
+  // The connection stays queued and the socket readable: trying again at once would spin.
+  if (!FAcceptFailing)
+    Platform::DebugOutput(u"MESSENGER | ACCEPT FAILED | " + AReason);
+  FAcceptFailing = true;
+  FNotifier->setEnabled(false);
+  FAcceptRetry->start();
+}
+
 qint64 TLocalMessenger::Dispatch(const TMessengerFrame &AFrame)
 {
   switch (AFrame.Type) {
@@ -252,10 +291,12 @@ qint64 TLocalMessenger::Dispatch(const TMessengerFrame &AFrame)
     return OnQueryBank ? OnQueryBank(AFrame.WParam) : 0;
   case mftActivate:
     return OnActivate ? OnActivate() : 0;
-  case mftCopyData:
-    return OnCopyData ? OnCopyData(quint64(AFrame.WParam), AFrame.Number,
-                                   TMessengerFrame::ReadCopyDataText(AFrame.Payload))
-                      : 0;
+  case mftCopyData: {
+    const QString text = TMessengerFrame::ReadCopyDataText(AFrame.Payload);
+    if (AFrame.Number == cdkNewWindow)
+      return OnNewWindowRequest && OnNewWindowRequest(text) ? 1 : 0;
+    return OnCopyData ? OnCopyData(quint64(AFrame.WParam), AFrame.Number, text) : 0;
+  }
   case mftMessage:
     return OnAppMessage ? OnAppMessage(AFrame.Number, AFrame.WParam, AFrame.LParam) : 0;
   default:
@@ -270,10 +311,10 @@ QList<TEndpointFile> TLocalMessenger::Peers() const
   return peers;
 }
 
-quint64 TLocalMessenger::FindBankWindow(int ABank) const
+quint64 TLocalMessenger::FindBankWindow(int ABank)
 {
   for (const TEndpointFile &peer : Peers()) {
-    const TMessengerReply reply = MessengerClient::Exchange(peer.Path, QueryBankFrame(ABank), QueryTimeoutMs);
+    const TMessengerReply reply = Exchange(peer.Path, QueryBankFrame(ABank), QueryTimeoutMs);
     if (reply.Ok() && reply.Result > 0 && IsWindow(quint64(reply.Result)))
       return quint64(reply.Result);
   }
@@ -304,7 +345,44 @@ TMessengerReply TLocalMessenger::Send(quint64 AWindow, const TMessengerFrame &AF
   // Like a window procedure called directly: our own endpoint cannot answer while we wait.
   if (IsOpen() && AWindow == FIdentifier)
     return {TSendStatus::ssOk, Dispatch(AFrame)};
-  return MessengerClient::Exchange(MessengerFolder::PathOf(AWindow), AFrame, ATimeoutMs);
+  return Exchange(MessengerFolder::PathOf(AWindow), AFrame, ATimeoutMs);
+}
+
+TMessengerReply TLocalMessenger::Exchange(const QString &APath, const TMessengerFrame &AFrame, int ATimeoutMs)
+{
+  // A handler served meanwhile may delete us.
+  const QPointer<TLocalMessenger> self(this);
+  const TWhileWaiting whileWaiting{[self]() { return self ? self->WaitingHandles() : QList<int>(); },
+                                   [self](int AHandle) {
+                                     if (self)
+                                       self->ServeHandle(AHandle);
+                                   }};
+  return MessengerClient::Exchange(APath, AFrame, ATimeoutMs, &whileWaiting);
+}
+
+QList<int> TLocalMessenger::WaitingHandles() const
+{
+  QList<int> handles;
+  if (IsOpen() && FNotifier->isEnabled())
+    handles << FListenHandle;
+  for (const TConnection *connection : FConnections)
+    if (connection->Waiting())
+      handles << connection->Handle();
+  return handles;
+}
+
+void TLocalMessenger::ServeHandle(int AHandle)
+{
+  if (IsOpen() && AHandle == FListenHandle) {
+    AcceptConnections();
+    return;
+  }
+  // Looked up again: an earlier request served in this round may have finished it.
+  for (TConnection *connection : FConnections)
+    if (connection->Handle() == AHandle && connection->Waiting()) {
+      connection->ReadAvailable();
+      return;
+    }
 }
 
 TMessengerReply TLocalMessenger::SendQueryBank(quint64 AWindow, int ABank, int ATimeoutMs)
@@ -317,11 +395,11 @@ TMessengerReply TLocalMessenger::SendActivate(quint64 AWindow)
   return Send(AWindow, TMessengerFrame{mftActivate, 0, 0, 0, 0, {}}, SendTimeoutMs);
 }
 
-TMessengerReply TLocalMessenger::SendCopyData(quint64 AWindow, quint32 AKind, const QString &AText)
+TMessengerReply TLocalMessenger::SendCopyData(quint64 AWindow, quint32 AKind, const QString &AText, int ATimeoutMs)
 {
   return Send(AWindow,
               TMessengerFrame{mftCopyData, 0, AKind, qint64(FIdentifier), 0, TMessengerFrame::CopyDataText(AText)},
-              SendTimeoutMs);
+              ATimeoutMs);
 }
 
 TMessengerReply TLocalMessenger::SendAppMessage(quint64 AWindow, quint32 AMessage, qint64 AWParam,
@@ -338,5 +416,21 @@ TSendStatus TLocalMessenger::PostAppMessage(quint64 AWindow, quint32 AMessage, q
     QTimer::singleShot(0, this, [this, frame]() { Dispatch(frame); });
     return TSendStatus::ssOk;
   }
-  return MessengerClient::Exchange(MessengerFolder::PathOf(AWindow), frame, PostTimeoutMs).Status;
+  return Exchange(MessengerFolder::PathOf(AWindow), frame, PostTimeoutMs).Status;
+}
+
+TNewWindowStatus TLocalMessenger::RequestNewWindow(int ABank, const QString &AURL, int ATimeoutMs)
+{
+  const quint64 window = FindBankWindow(ABank);
+  if (window == 0)
+    return TNewWindowStatus::nwsNoEndpoint;
+  const TMessengerReply reply = SendCopyData(window, cdkNewWindow, AURL, ATimeoutMs);
+  switch (reply.Status) {
+  case TSendStatus::ssOk:
+    return reply.Result == 1 ? TNewWindowStatus::nwsSent : TNewWindowStatus::nwsRefused;
+  case TSendStatus::ssNoEndpoint: // it went between the question and the request
+    return TNewWindowStatus::nwsNoEndpoint;
+  default:
+    return TNewWindowStatus::nwsNoAnswer;
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,16 +32,30 @@ private:
   int FHandle;
 };
 
-// Waits until the socket is ready for AEvents or the deadline has passed.
-bool WaitFor(int AHandle, short AEvents, const QDeadlineTimer &ADeadline)
+// Waits until the socket is ready for AEvents or the deadline has passed, serving AWhileWaiting
+// (when given) meanwhile.
+bool WaitFor(int AHandle, short AEvents, const QDeadlineTimer &ADeadline, const TWhileWaiting *AWhileWaiting)
 {
   for (;;) {
-    pollfd item{AHandle, AEvents, 0};
-    const int result = ::poll(&item, 1, int(ADeadline.remainingTime()));
-    if (result > 0)
-      return true;
-    if (result == 0 || errno != EINTR)
+    std::vector<pollfd> items{{AHandle, AEvents, 0}};
+    if (AWhileWaiting)
+      for (const int handle : AWhileWaiting->Handles())
+        items.push_back({handle, POLLIN, 0});
+    const int result = ::poll(items.data(), nfds_t(items.size()), int(ADeadline.remainingTime()));
+    if (result < 0 && errno == EINTR)
+      continue;
+    if (result <= 0)
       return false;
+    if (items.front().revents)
+      return true;
+    for (auto item = items.begin() + 1; item != items.end(); ++item)
+      if (item->revents)
+        AWhileWaiting->Serve(item->fd);
+    // Serving may have used up the time; a flood of requests must not keep us past it.
+    if (ADeadline.hasExpired()) {
+      pollfd own{AHandle, AEvents, 0};
+      return ::poll(&own, 1, 0) > 0;
+    }
   }
 }
 
@@ -52,7 +67,8 @@ void RemoveStaleEndpoint(const QByteArray &APath)
     ::unlink(APath.constData());
 }
 
-TSendStatus Connect(int AHandle, const QByteArray &APath, const QDeadlineTimer &ADeadline)
+TSendStatus Connect(int AHandle, const QByteArray &APath, const QDeadlineTimer &ADeadline,
+                    const TWhileWaiting *AWhileWaiting)
 {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -72,7 +88,7 @@ TSendStatus Connect(int AHandle, const QByteArray &APath, const QDeadlineTimer &
   case EAGAIN: // its queue of waiting connections is full: it takes none
     return TSendStatus::ssTimeout;
   case EINPROGRESS: {
-    if (!WaitFor(AHandle, POLLOUT, ADeadline))
+    if (!WaitFor(AHandle, POLLOUT, ADeadline, AWhileWaiting))
       return TSendStatus::ssTimeout;
     int error = 0;
     socklen_t length = sizeof(error);
@@ -84,7 +100,8 @@ TSendStatus Connect(int AHandle, const QByteArray &APath, const QDeadlineTimer &
   }
 }
 
-TSendStatus SendAll(int AHandle, const QByteArray &AData, const QDeadlineTimer &ADeadline)
+TSendStatus SendAll(int AHandle, const QByteArray &AData, const QDeadlineTimer &ADeadline,
+                    const TWhileWaiting *AWhileWaiting)
 {
   qsizetype sent = 0;
   while (sent < AData.size()) {
@@ -92,7 +109,7 @@ TSendStatus SendAll(int AHandle, const QByteArray &AData, const QDeadlineTimer &
     if (count > 0) {
       sent += count;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!WaitFor(AHandle, POLLOUT, ADeadline))
+      if (!WaitFor(AHandle, POLLOUT, ADeadline, AWhileWaiting))
         return TSendStatus::ssTimeout;
     } else if (errno != EINTR) {
       return TSendStatus::ssFailed;
@@ -101,7 +118,8 @@ TSendStatus SendAll(int AHandle, const QByteArray &AData, const QDeadlineTimer &
   return TSendStatus::ssOk;
 }
 
-TSendStatus ReceiveAll(int AHandle, char *ABuffer, qsizetype ASize, const QDeadlineTimer &ADeadline)
+TSendStatus ReceiveAll(int AHandle, char *ABuffer, qsizetype ASize, const QDeadlineTimer &ADeadline,
+                       const TWhileWaiting *AWhileWaiting)
 {
   qsizetype received = 0;
   while (received < ASize) {
@@ -111,7 +129,7 @@ TSendStatus ReceiveAll(int AHandle, char *ABuffer, qsizetype ASize, const QDeadl
     } else if (count == 0) {
       return TSendStatus::ssFailed; // closed without an answer
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!WaitFor(AHandle, POLLIN, ADeadline))
+      if (!WaitFor(AHandle, POLLIN, ADeadline, AWhileWaiting))
         return TSendStatus::ssTimeout;
     } else if (errno != EINTR) {
       return TSendStatus::ssFailed;
@@ -129,11 +147,12 @@ bool SameUser(int AHandle)
 }
 
 // Connects and makes sure the peer runs as this user.
-TSendStatus Open(const TSocket &ASocket, const QString &APath, const QDeadlineTimer &ADeadline)
+TSendStatus Open(const TSocket &ASocket, const QString &APath, const QDeadlineTimer &ADeadline,
+                 const TWhileWaiting *AWhileWaiting)
 {
   if (ASocket.Handle() < 0)
     return TSendStatus::ssFailed;
-  const TSendStatus status = Connect(ASocket.Handle(), QFile::encodeName(APath), ADeadline);
+  const TSendStatus status = Connect(ASocket.Handle(), QFile::encodeName(APath), ADeadline, AWhileWaiting);
   if (status != TSendStatus::ssOk)
     return status;
   return SameUser(ASocket.Handle()) ? TSendStatus::ssOk : TSendStatus::ssRejected;
@@ -144,23 +163,24 @@ TSendStatus Open(const TSocket &ASocket, const QString &APath, const QDeadlineTi
 TSendStatus Probe(const QString &APath, int ATimeoutMs)
 {
   TSocket socket;
-  return Open(socket, APath, QDeadlineTimer(ATimeoutMs));
+  return Open(socket, APath, QDeadlineTimer(ATimeoutMs), nullptr);
 }
 
-TMessengerReply Exchange(const QString &APath, const TMessengerFrame &AFrame, int ATimeoutMs)
+TMessengerReply Exchange(const QString &APath, const TMessengerFrame &AFrame, int ATimeoutMs,
+                         const TWhileWaiting *AWhileWaiting)
 {
   const QDeadlineTimer deadline(ATimeoutMs);
   TMessengerReply reply;
   TSocket socket;
-  reply.Status = Open(socket, APath, deadline);
+  reply.Status = Open(socket, APath, deadline, AWhileWaiting);
   if (!reply.Ok())
     return reply;
-  reply.Status = SendAll(socket.Handle(), AFrame.Encode(), deadline);
+  reply.Status = SendAll(socket.Handle(), AFrame.Encode(), deadline, AWhileWaiting);
   if (!reply.Ok() || (AFrame.Flags & mffNoReply))
     return reply;
 
   char header[TMessengerFrame::HeaderSize];
-  reply.Status = ReceiveAll(socket.Handle(), header, sizeof(header), deadline);
+  reply.Status = ReceiveAll(socket.Handle(), header, sizeof(header), deadline, AWhileWaiting);
   if (!reply.Ok())
     return reply;
   TMessengerFrame answer;

@@ -1,7 +1,10 @@
 #pragma once
 #include "platform/uMessengerFrame.h"
 
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 enum class TSendStatus {
   ssOk,         // delivered; a request got its answer
@@ -17,12 +20,24 @@ struct TMessengerReply {
   bool Ok() const { return Status == TSendStatus::ssOk; }
 };
 
+// What a sender that is an endpoint itself goes on serving while it waits for its peer, as a
+// blocking send on Windows dispatches the messages sent to the waiting thread: two windows that
+// ask each other at the same moment both get their answers.
+struct TWhileWaiting {
+  // The handles that may bring requests, each watched for reading.
+  std::function<QList<int>()> Handles;
+  // One of them is readable or closed.
+  std::function<void(int AHandle)> Serve;
+};
+
 // The sending side of the local messenger: one connection per frame, blocking for at most the
 // given time, so a dead or hung peer never holds the caller longer.
 namespace MessengerClient {
 
-// Sends AFrame to the endpoint at APath; without mffNoReply, waits for the answer.
-TMessengerReply Exchange(const QString &APath, const TMessengerFrame &AFrame, int ATimeoutMs);
+// Sends AFrame to the endpoint at APath; without mffNoReply, waits for the answer, serving
+// AWhileWaiting (when given) in the meantime.
+TMessengerReply Exchange(const QString &APath, const TMessengerFrame &AFrame, int ATimeoutMs,
+                         const TWhileWaiting *AWhileWaiting = nullptr);
 
 // Whether someone of this user listens at APath, without sending anything (a stale socket file is
 // removed on the way).

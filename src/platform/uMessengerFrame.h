@@ -56,6 +56,7 @@ enum TCopyDataKind : quint32 {
   cdkOpenURL = 1,       // an address to open in a new tab
   cdkSourceRequest = 2, // send the active page's source to the sender
   cdkPageSource = 3,    // a page's HTML
+  cdkNewWindow = 4,     // open a new window of the receiver's bank, with the address when there is one
   cdkFieldValues = 12   // form field values as JSON, for a plugin panel
 };
 inline constexpr quint32 WM_PAGE_SOURCE_REQUEST = 0x754A; // receipts application -> main window

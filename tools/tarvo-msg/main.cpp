@@ -7,7 +7,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <charconv>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -19,6 +21,9 @@ const char *UsageText =
     "  find BANK          print the identifier of a window of the bank\n"
     "  activate BANK      bring the bank's window to the front\n"
     "  open BANK URL      open URL in a new tab of the bank's window (copy-data kind 1)\n"
+    "  new-window BANK [URL]\n"
+    "                     have the bank's window open a new window of its own, with URL\n"
+    "                     in it when given (copy-data kind 4)\n"
     "  source BANK        print the HTML of its active page as UTF-8 (copy-data kind 2)\n"
     "  receipts BANK      have it write the receipts exchange file (message $754A)\n"
     "  listen-receipts    stand in for the receipts application and print each\n"
@@ -26,8 +31,10 @@ const char *UsageText =
     "  query WINDOW BANK  send QueryBank for BANK to one window and print the answer\n"
     "  list               print every endpoint: identifier and class, most recently active first\n"
     "--timeout: how long source waits for the page, 10000 ms unless given\n"
+    "BANK: a whole number from -2147483648 to 2147483647 (the program's banks are 0 and 1);\n"
+    "WINDOW: an identifier from 1 to 18446744073709551615 as find and list print it\n"
     "exit codes: 0 done, 1 no such window, 2 the window did not answer or messaging failed,\n"
-    "            3 the window declined (no active page), 64 wrong usage\n";
+    "            3 the window declined (no active page, no new window), 64 wrong usage or a bad number\n";
 
 void Error(const QString &AText) { std::fprintf(stderr, "tarvo-msg: %s\n", qPrintable(AText)); }
 
@@ -44,11 +51,30 @@ int Usage()
   return ecUsage;
 }
 
-std::optional<qint64> Number(const QString &AText)
+// A whole number in decimal with nothing around it, within [AMin, AMax]; says what was wrong.
+template <typename T>
+std::optional<T> Number(const QString &AText, T AMin, T AMax, const QString &AWhat)
 {
-  bool ok = false;
-  const qint64 value = AText.toLongLong(&ok);
-  return ok ? std::optional<qint64>(value) : std::nullopt;
+  const QByteArray text = AText.toUtf8();
+  T value{};
+  const char *end = text.constData() + text.size();
+  const auto [last, error] = std::from_chars(text.constData(), end, value);
+  if (text.isEmpty() || error != std::errc() || last != end || value < AMin || value > AMax) {
+    Error(AWhat + u" must be a whole number from " + QString::number(AMin) + u" to " + QString::number(AMax) +
+          u": \"" + AText + u'"');
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<int> Bank(const QString &AText)
+{
+  return Number<int>(AText, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), QStringLiteral("BANK"));
+}
+
+std::optional<quint64> Window(const QString &AText)
+{
+  return Number<quint64>(AText, 1, std::numeric_limits<quint64>::max(), QStringLiteral("WINDOW"));
 }
 
 class TTool {
@@ -60,24 +86,20 @@ public:
 
 private:
   // The bank's window; 0 after reporting that none answers.
-  quint64 FindWindow(const QString &ABank);
+  quint64 FindWindow(int ABank);
   int Check(quint64 AWindow, const TMessengerReply &AReply);
   int Source(quint64 AWindow);
+  int NewWindow(int ABank, const QString &AURL);
   int ListenReceipts();
 
   TLocalMessenger FMessenger;
 };
 
-quint64 TTool::FindWindow(const QString &ABank)
+quint64 TTool::FindWindow(int ABank)
 {
-  const std::optional<qint64> bank = Number(ABank);
-  if (!bank) {
-    Error(u"not a bank number: " + ABank);
-    return 0;
-  }
-  const quint64 window = FMessenger.FindBankWindow(int(*bank));
+  const quint64 window = FMessenger.FindBankWindow(ABank);
   if (window == 0)
-    Error(u"no window of bank " + ABank + u" answers");
+    Error(u"no window of bank " + QString::number(ABank) + u" answers");
   return window;
 }
 
@@ -123,6 +145,25 @@ int TTool::Source(quint64 AWindow)
   return ecOk;
 }
 
+int TTool::NewWindow(int ABank, const QString &AURL)
+{
+  const QString window = u"the window of bank " + QString::number(ABank);
+  switch (FMessenger.RequestNewWindow(ABank, AURL)) {
+  case TNewWindowStatus::nwsSent:
+    return ecOk;
+  case TNewWindowStatus::nwsNoEndpoint:
+    Error(u"no window of bank " + QString::number(ABank) + u" answers");
+    return ecNoWindow;
+  case TNewWindowStatus::nwsNoAnswer:
+    Error(window + u" did not take the request in time");
+    return ecSilent;
+  case TNewWindowStatus::nwsRefused:
+    break;
+  }
+  Error(window + u" declined to open a new window");
+  return ecDeclined;
+}
+
 int TTool::ListenReceipts()
 {
   QString error;
@@ -160,15 +201,20 @@ int TTool::Run(const QStringList &AWords)
   if (command == u"listen-receipts" && arguments == 0)
     return ListenReceipts();
   if (command == u"query" && arguments == 2) {
-    const std::optional<qint64> window = Number(AWords.at(1));
-    const std::optional<qint64> bank = Number(AWords.at(2));
-    if (!window || !bank || *window <= 0)
-      return Usage();
-    const TMessengerReply reply = FMessenger.SendQueryBank(quint64(*window), int(*bank));
-    if (const int code = Check(quint64(*window), reply); code != ecOk)
+    const std::optional<quint64> window = Window(AWords.at(1));
+    const std::optional<int> bank = Bank(AWords.at(2));
+    if (!window || !bank)
+      return ecUsage;
+    const TMessengerReply reply = FMessenger.SendQueryBank(*window, *bank);
+    if (const int code = Check(*window, reply); code != ecOk)
       return code;
     Print(QString::number(reply.Result) + u'\n');
     return ecOk;
+  }
+
+  if (command == u"new-window" && (arguments == 1 || arguments == 2)) {
+    const std::optional<int> bank = Bank(AWords.at(1));
+    return bank ? NewWindow(*bank, arguments == 2 ? AWords.at(2) : QString()) : ecUsage;
   }
 
   const bool known = (command == u"find" || command == u"activate" || command == u"source" ||
@@ -176,7 +222,10 @@ int TTool::Run(const QStringList &AWords)
                                                : command == u"open" && arguments == 2;
   if (!known)
     return Usage();
-  const quint64 window = FindWindow(AWords.at(1));
+  const std::optional<int> bank = Bank(AWords.at(1));
+  if (!bank)
+    return ecUsage;
+  const quint64 window = FindWindow(*bank);
   if (window == 0)
     return ecNoWindow;
   if (command == u"find") {
@@ -210,10 +259,12 @@ int main(int argc, char **argv)
   const QStringList arguments = QCoreApplication::arguments().mid(1);
   for (const QString &argument : arguments) {
     if (argument.startsWith(u"--timeout=") || argument.startsWith(u"--count=")) {
-      const std::optional<qint64> value = Number(argument.section(u'=', 1));
-      if (!value || *value < 0)
-        return Usage();
-      (argument.startsWith(u"--timeout=") ? tool.TimeoutMs : tool.Count) = int(*value);
+      const QString option = argument.section(u'=', 0, 0);
+      const std::optional<int> value =
+          Number<int>(argument.mid(option.size() + 1), 0, std::numeric_limits<int>::max(), option);
+      if (!value)
+        return ecUsage;
+      (option == u"--timeout" ? tool.TimeoutMs : tool.Count) = *value;
     } else {
       words << argument;
     }

@@ -4,12 +4,17 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -22,6 +27,70 @@ mode_t ModeOf(const QString &APath)
     return 0;
   return info.st_mode;
 }
+
+// The messenger's log lines while it lives.
+class TLogCapture {
+public:
+  TLogCapture() : FPrevious(qInstallMessageHandler(&TLogCapture::Handle)) { Lines().clear(); }
+  ~TLogCapture() { qInstallMessageHandler(FPrevious); }
+  static QStringList &Lines()
+  {
+    static QStringList lines;
+    return lines;
+  }
+
+private:
+  static void Handle(QtMsgType, const QMessageLogContext &AContext, const QString &AText)
+  {
+    if (AContext.category && QByteArray(AContext.category) == "tarvo.debug")
+      Lines() << AText;
+  }
+  QtMessageHandler FPrevious;
+};
+
+// How often the notifiers of an object's own (its listening socket's) woke it up.
+class TSocketWakeups : public QObject {
+public:
+  explicit TSocketWakeups(const QObject *AOwner) : FOwner(AOwner) { qApp->installEventFilter(this); }
+  ~TSocketWakeups() override { qApp->removeEventFilter(this); }
+  int Count() const { return FCount; }
+
+protected:
+  bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+  {
+    if (AEvent->type() == QEvent::SockAct && AWatched->parent() == FOwner)
+      ++FCount;
+    return false;
+  }
+
+private:
+  const QObject *FOwner;
+  int FCount = 0;
+};
+
+// The process's descriptor table filled up, as a process that leaks them ends up.
+class TDescriptorsExhausted {
+public:
+  TDescriptorsExhausted()
+  {
+    ::getrlimit(RLIMIT_NOFILE, &FSaved);
+    rlimit low = FSaved;
+    low.rlim_cur = std::min<rlim_t>(FSaved.rlim_cur, 1024);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    for (int handle; (handle = ::dup(STDERR_FILENO)) >= 0;)
+      FTaken << handle;
+  }
+  ~TDescriptorsExhausted()
+  {
+    for (const int handle : FTaken)
+      ::close(handle);
+    ::setrlimit(RLIMIT_NOFILE, &FSaved);
+  }
+
+private:
+  rlimit FSaved{};
+  QList<int> FTaken;
+};
 
 // Every test gets its own runtime folder.
 class LocalMessenger : public ::testing::Test {
@@ -140,7 +209,7 @@ TEST_F(LocalMessenger, FindBankWindowAsksEveryPeerForItsBank)
   TEndpointThread bank0(QStringLiteral("TfrmTarvo"), BankAnswer(0));
   TEndpointThread bank1(QStringLiteral("TfrmKelmar"), BankAnswer(1));
   // Claims a window that does not exist: not taken for an answer.
-  TEndpointThread liar(QStringLiteral("TfrmTarvo"), [](const TReceived &, quint64) -> qint64 { return 999; });
+  TEndpointThread liar(QStringLiteral("TfrmTarvo"), [](const TReceived &, TLocalMessenger &) -> qint64 { return 999; });
   TEndpointThread tool(QStringLiteral("TarvoMsg"));
   MakeMostRecent(liar.Path());
 
@@ -161,7 +230,7 @@ TEST_F(LocalMessenger, FindBankWindowAsksEveryPeerForItsBank)
 
 TEST_F(LocalMessenger, CarriesActivateCopyDataAndMessagesBothWays)
 {
-  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &AItem, quint64) -> qint64 {
+  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &AItem, TLocalMessenger &) -> qint64 {
     if (AItem.What == u"Activate")
       return 5;
     if (AItem.What == u"CopyData")
@@ -205,6 +274,171 @@ TEST_F(LocalMessenger, CarriesActivateCopyDataAndMessagesBothWays)
   EXPECT_EQ(items.at(7).Number, WM_PAGE_SOURCE_READY);
   EXPECT_EQ(items.at(7).WParam, 3);
   EXPECT_EQ(items.at(7).LParam, -4);
+}
+
+TEST_F(LocalMessenger, AWaitingSenderAnswersTheRequestsOfItsPeer)
+{
+  // The peer asks the sender back before it answers: the sender must serve while it waits.
+  TEndpointThread peer(QStringLiteral("TfrmKelmar"), [](const TReceived &AItem, TLocalMessenger &AMessenger) -> qint64 {
+    if (AItem.What != u"CopyData")
+      return 0;
+    const TMessengerReply page = AMessenger.SendCopyData(AItem.Sender, cdkPageSource, u"<p>zpět</p>"_qs);
+    if (!page.Ok())
+      return -1;
+    return AMessenger.SendQueryBank(AItem.Sender, 0).Result;
+  });
+  TLocalMessenger window;
+  ASSERT_TRUE(window.Open(QStringLiteral("TfrmTarvo")));
+  window.OnQueryBank = [&window](qint64 ABank) { return ABank == 0 ? qint64(window.Identifier()) : 0; };
+  QStringList received;
+  window.OnCopyData = [&received](quint64, quint32 AKind, const QString &AText) -> qint64 {
+    received << QString::number(AKind) + u' ' + AText;
+    return 1;
+  };
+
+  const TMessengerReply reply = window.SendCopyData(peer.Identifier(), cdkOpenURL, u"https://a.cz/"_qs);
+  EXPECT_EQ(reply.Status, TSendStatus::ssOk);
+  EXPECT_EQ(reply.Result, qint64(window.Identifier())) << "the peer's own question got its answer";
+  EXPECT_EQ(received, QStringList{u"3 <p>zpět</p>"_qs});
+}
+
+TEST_F(LocalMessenger, TwoWindowsAskingEachOtherAtOnceBothGetAnswers)
+{
+  // Each window looks for the other's bank and hands it a page too big for the socket's buffer,
+  // both at the same moment, a few times over.
+  constexpr int Rounds = 5;
+  const QString page = QString(1 << 20, u'č');
+  std::atomic<int> arrived{0};
+  struct TSide {
+    int Bank = 0;
+    quint64 Identifier = 0;
+    QList<quint64> Found;
+    QList<TSendStatus> Sent;
+    int PagesReceived = 0;
+  };
+  TSide sides[2];
+  sides[1].Bank = 1;
+  std::atomic<int> opened{0};
+
+  auto run = [&](TSide &AOwn, const TSide &AOther) {
+    TLocalMessenger messenger;
+    if (!messenger.Open(QStringLiteral("TfrmTarvo")))
+      return;
+    AOwn.Identifier = messenger.Identifier();
+    messenger.OnQueryBank = [&](qint64 ABank) { return ABank == AOwn.Bank ? qint64(messenger.Identifier()) : 0; };
+    messenger.OnCopyData = [&](quint64, quint32, const QString &AText) -> qint64 {
+      AOwn.PagesReceived += AText == page ? 1 : 0;
+      return 1;
+    };
+    // Waiting for the other side serves this endpoint, as a window's event loop does.
+    auto meet = [&arrived](int ACount) {
+      ++arrived;
+      const QDeadlineTimer deadline(20000);
+      while (arrived < ACount && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    ++opened;
+    meet(2);
+    for (int round = 1; round <= Rounds; ++round) {
+      meet(2 + 2 * round);
+      const quint64 found = messenger.FindBankWindow(AOther.Bank);
+      AOwn.Found << found;
+      AOwn.Sent << messenger.SendCopyData(found, cdkPageSource, page).Status;
+    }
+    meet(2 * Rounds + 4);
+  };
+  std::unique_ptr<QThread> first(QThread::create(run, std::ref(sides[0]), std::cref(sides[1])));
+  std::unique_ptr<QThread> second(QThread::create(run, std::ref(sides[1]), std::cref(sides[0])));
+  first->start();
+  second->start();
+  ASSERT_TRUE(first->wait(60000));
+  ASSERT_TRUE(second->wait(60000));
+  ASSERT_EQ(opened, 2);
+
+  for (int side = 0; side < 2; ++side) {
+    const TSide &own = sides[side];
+    const TSide &other = sides[1 - side];
+    EXPECT_EQ(own.Found, QList<quint64>(Rounds, other.Identifier)) << "bank " << own.Bank;
+    EXPECT_EQ(own.Sent, QList<TSendStatus>(Rounds, TSendStatus::ssOk)) << "bank " << own.Bank;
+    EXPECT_EQ(own.PagesReceived, Rounds) << "bank " << own.Bank;
+  }
+}
+
+TEST_F(LocalMessenger, FailingAcceptWaitsBeforeTryingAgainAndLogsOnce)
+{
+  TLocalMessenger window;
+  ASSERT_TRUE(window.Open(QStringLiteral("TfrmTarvo")));
+  window.OnActivate = []() -> qint64 { return 7; };
+  // The request waits in the queue before the descriptors run out: the client needs none later.
+  const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = RawSocket::Address(window.EndpointPath());
+  ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+  const QByteArray request = TMessengerFrame{mftActivate, 0, 0, 0, 0, {}}.Encode();
+  ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+
+  TLogCapture log;
+  TSocketWakeups wakeups(&window);
+  {
+    const TDescriptorsExhausted exhausted;
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  // About four tries a second; a socket left readable would wake the loop thousands of times.
+  EXPECT_GE(wakeups.Count(), 1);
+  EXPECT_LE(wakeups.Count(), 8);
+  EXPECT_EQ(log.Lines().filter(u"MESSENGER | ACCEPT FAILED"_qs).size(), 1) << log.Lines().join(u'\n').toStdString();
+
+  // With descriptors to spare again, the waiting request is answered.
+  const QDeadlineTimer deadline(5000);
+  pollfd item{client, POLLIN, 0};
+  while (::poll(&item, 1, 0) == 0 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  char answer[TMessengerFrame::HeaderSize];
+  ASSERT_EQ(::recv(client, answer, sizeof(answer), MSG_WAITALL), ssize_t(sizeof(answer)));
+  ::close(client);
+  TMessengerFrame reply;
+  quint32 payloadLength = 0;
+  ASSERT_EQ(TMessengerFrame::DecodeHeader(answer, reply, payloadLength), TFrameCheck::fcOk);
+  EXPECT_EQ(reply.LParam, 7);
+}
+
+TEST_F(LocalMessenger, NewWindowRequestGoesToTheBanksWindowWithItsAnswer)
+{
+  // Bank 1 opens windows unless told an address it refuses; bank 2 is too busy to take requests.
+  TEndpointThread bank1(QStringLiteral("TfrmKelmar"), [](const TReceived &AItem, TLocalMessenger &AMessenger) -> qint64 {
+    if (AItem.What == u"QueryBank")
+      return AItem.WParam == 1 ? qint64(AMessenger.Identifier()) : 0;
+    return AItem.What == u"NewWindow" && AItem.Text != u"https://odmítnuto.cz/" ? 1 : 0;
+  });
+  TEndpointThread bank2(QStringLiteral("TfrmTarvo"), [](const TReceived &AItem, TLocalMessenger &AMessenger) -> qint64 {
+    if (AItem.What == u"QueryBank")
+      return AItem.WParam == 2 ? qint64(AMessenger.Identifier()) : 0;
+    QThread::msleep(1000);
+    return 1;
+  });
+  const struct {
+    int Bank;
+    QString URL;
+    TNewWindowStatus Status;
+  } cases[] = {
+      {1, u"https://příklad.cz/cesta?q=ž"_qs, TNewWindowStatus::nwsSent},
+      {1, QString(), TNewWindowStatus::nwsSent},
+      {1, u"https://odmítnuto.cz/"_qs, TNewWindowStatus::nwsRefused},
+      {7, u"https://a.cz/"_qs, TNewWindowStatus::nwsNoEndpoint},
+      {2, u"https://a.cz/"_qs, TNewWindowStatus::nwsNoAnswer},
+  };
+  TLocalMessenger launcher; // a new process of the bank, before it has a window of its own
+  for (const auto &c : cases)
+    EXPECT_EQ(launcher.RequestNewWindow(c.Bank, c.URL, 300), c.Status) << c.Bank << ' ' << c.URL.toStdString();
+
+  QStringList requests;
+  for (const TReceived &item : bank1.Log.Items())
+    if (item.What != u"QueryBank")
+      requests << item.What + u' ' + item.Text;
+  EXPECT_EQ(requests, QStringList({u"NewWindow https://příklad.cz/cesta?q=ž"_qs, u"NewWindow "_qs,
+                                   u"NewWindow https://odmítnuto.cz/"_qs}))
+      << "the request reaches its own handler, not the copy-data one";
 }
 
 TEST_F(LocalMessenger, HungPeerIsSkippedAfterTheQueryTimeout)
@@ -251,7 +485,7 @@ TEST_F(LocalMessenger, StaleEndpointsOfEndedProcessesAreRemoved)
 
 TEST_F(LocalMessenger, MalformedFramesAreDroppedUnanswered)
 {
-  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &, quint64) -> qint64 { return 1; });
+  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &, TLocalMessenger &) -> qint64 { return 1; });
   const QByteArray good = TMessengerFrame{mftActivate, 0, 0, 0, 0, {}}.Encode();
   QByteArray badMagic = good;
   badMagic[0] = 'X';
@@ -293,7 +527,7 @@ TEST_F(LocalMessenger, PeersOfAnotherUserAreRefusedBothWays)
   if (::geteuid() != 0)
     GTEST_SKIP() << "needs root to act as another user";
   constexpr uid_t nobody = 65534;
-  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &, quint64) -> qint64 { return 1; });
+  TEndpointThread window(QStringLiteral("TfrmTarvo"), [](const TReceived &, TLocalMessenger &) -> qint64 { return 1; });
   // Let the other user reach the socket: only the credentials check stands in its way.
   for (const QString &path : {FEnvironment.Root(), RuntimeDir(), Folder()})
     ::chmod(QFile::encodeName(path).constData(), 0711);

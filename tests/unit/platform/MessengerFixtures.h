@@ -17,12 +17,24 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <future>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+// Readable failure messages for what the messenger hands back.
+inline void PrintTo(TSendStatus AStatus, std::ostream *AOut) { *AOut << MessengerClient::StatusText(AStatus).toStdString(); }
+inline void PrintTo(TNewWindowStatus AStatus, std::ostream *AOut)
+{
+  const char *names[] = {"no endpoint", "no answer", "refused", "sent"};
+  *AOut << names[int(AStatus)];
+}
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 // Points XDG_RUNTIME_DIR at a private folder of the test's own, as a session has one; the folder.
 inline QString UsePrivateRuntimeFolder(TTestEnvironment &AEnvironment)
@@ -36,7 +48,7 @@ inline QString UsePrivateRuntimeFolder(TTestEnvironment &AEnvironment)
 
 // What an endpoint was told, for the test's thread to look at.
 struct TReceived {
-  QString What; // "QueryBank", "Activate", "CopyData", "Message"
+  QString What; // "QueryBank", "Activate", "CopyData", "NewWindow", "Message"
   quint64 Sender = 0;
   quint32 Number = 0; // copy-data kind or message number
   QString Text;
@@ -73,10 +85,11 @@ private:
 };
 
 // An endpoint that serves on a thread of its own, so the test's thread can send to it and wait
-// for the answer. Every request is recorded; AAnswer gives the answers (0 without it).
+// for the answer. Every request is recorded; AAnswer gives the answers (0 without it), and may send
+// requests of its own through the endpoint's messenger.
 class TEndpointThread : public QThread {
 public:
-  using TAnswer = std::function<qint64(const TReceived &AItem, quint64 AOwnIdentifier)>;
+  using TAnswer = std::function<qint64(const TReceived &AItem, TLocalMessenger &AMessenger)>;
   explicit TEndpointThread(const QString &AClassName, TAnswer AAnswer = {})
       : FClassName(AClassName), FAnswer(std::move(AAnswer))
   {
@@ -103,12 +116,15 @@ protected:
     FPath = messenger.EndpointPath();
     auto record = [this, &messenger](const TReceived &AItem) {
       Log.Add(AItem);
-      return FAnswer ? FAnswer(AItem, messenger.Identifier()) : 0;
+      return FAnswer ? FAnswer(AItem, messenger) : 0;
     };
     messenger.OnQueryBank = [record](qint64 ABank) { return record({"QueryBank", 0, 0, {}, ABank, 0}); };
     messenger.OnActivate = [record]() { return record({"Activate", 0, 0, {}, 0, 0}); };
     messenger.OnCopyData = [record](quint64 ASender, quint32 AKind, const QString &AText) {
       return record({"CopyData", ASender, AKind, AText, qint64(ASender), 0});
+    };
+    messenger.OnNewWindowRequest = [record](const QString &AURL) {
+      return record({"NewWindow", 0, cdkNewWindow, AURL, 0, 0}) != 0;
     };
     messenger.OnAppMessage = [record](quint32 AMessage, qint64 AWParam, qint64 ALParam) {
       return record({"Message", 0, AMessage, {}, AWParam, ALParam});
@@ -128,8 +144,8 @@ private:
 // A QueryBank answer: the endpoint's own identifier for ABank, else 0.
 inline TEndpointThread::TAnswer BankAnswer(int ABank)
 {
-  return [ABank](const TReceived &AItem, quint64 AOwn) -> qint64 {
-    return AItem.What == u"QueryBank" && AItem.WParam == ABank ? qint64(AOwn) : 0;
+  return [ABank](const TReceived &AItem, TLocalMessenger &AMessenger) -> qint64 {
+    return AItem.What == u"QueryBank" && AItem.WParam == ABank ? qint64(AMessenger.Identifier()) : 0;
   };
 }
 

@@ -150,6 +150,76 @@ TEST_F(TarvoMsg, SilentOrMissingPeersEndInErrors)
   EXPECT_TRUE(err.startsWith(u"usage: tarvo-msg")) << err.toStdString();
 }
 
+TEST_F(TarvoMsg, NewWindowAsksTheBanksWindowForANewWindow)
+{
+  QString err;
+  // A window that does not open new windows declines.
+  EXPECT_EQ(RunTool({u"new-window"_qs, u"1"_qs}, nullptr, &err), 3);
+  EXPECT_EQ(err, u"tarvo-msg: the window of bank 1 declined to open a new window\n"_qs);
+
+  QStringList opened;
+  bool accept = true;
+  FWindow.OnNewWindowRequest = [&](const QString &AURL) {
+    opened << AURL;
+    return accept;
+  };
+  const struct {
+    QStringList Arguments;
+    int Code;
+  } cases[] = {
+      {{u"new-window"_qs, u"1"_qs, u"https://příklad.cz/a?b=č"_qs}, 0},
+      {{u"new-window"_qs, u"1"_qs}, 0},
+      {{u"new-window"_qs, u"0"_qs, u"https://a.cz/"_qs}, 1},
+      {{u"new-window"_qs, u"4294967297"_qs}, 64},
+      {{u"new-window"_qs}, 64},
+      {{u"new-window"_qs, u"1"_qs, u"https://a.cz/"_qs, u"navíc"_qs}, 64},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(RunTool(c.Arguments), c.Code) << c.Arguments.join(u' ').toStdString();
+  EXPECT_EQ(opened, QStringList({u"https://příklad.cz/a?b=č"_qs, QString()}));
+
+  accept = false;
+  EXPECT_EQ(RunTool({u"new-window"_qs, u"1"_qs, u"https://a.cz/"_qs}, nullptr, &err), 3);
+  EXPECT_EQ(err, u"tarvo-msg: the window of bank 1 declined to open a new window\n"_qs);
+  EXPECT_TRUE(FReceived.isEmpty()) << FReceived.join(u", ").toStdString();
+}
+
+TEST_F(TarvoMsg, NumbersOutOfRangeAreRefusedNotTruncated)
+{
+  const QString window = QString::number(FWindow.Identifier());
+  const QString bankRange = u"BANK must be a whole number from -2147483648 to 2147483647: "_qs;
+  const QString windowRange = u"WINDOW must be a whole number from 1 to 18446744073709551615: "_qs;
+  const struct {
+    QStringList Arguments;
+    int Code;
+    QString Error;
+  } cases[] = {
+      // 2^32 + 1 must not become bank 1.
+      {{u"find"_qs, u"4294967297"_qs}, 64, bankRange + u"\"4294967297\""_qs},
+      {{u"activate"_qs, u"-2147483649"_qs}, 64, bankRange + u"\"-2147483649\""_qs},
+      {{u"open"_qs, u"1x"_qs, u"https://a.cz/"_qs}, 64, bankRange + u"\"1x\""_qs},
+      {{u"source"_qs, u" 1"_qs}, 64, bankRange + u"\" 1\""_qs},
+      {{u"receipts"_qs, u"+1"_qs}, 64, bankRange + u"\"+1\""_qs},
+      {{u"find"_qs, QString()}, 64, bankRange + u"\"\""_qs},
+      {{u"query"_qs, window, u"4294967297"_qs}, 64, bankRange + u"\"4294967297\""_qs},
+      {{u"query"_qs, u"0"_qs, u"1"_qs}, 64, windowRange + u"\"0\""_qs},
+      {{u"query"_qs, u"18446744073709551616"_qs, u"1"_qs}, 64, windowRange + u"\"18446744073709551616\""_qs},
+      {{u"query"_qs, u"-" + window, u"1"_qs}, 64, windowRange + u"\"-" + window + u'"'},
+      {{u"--timeout=4294967296"_qs, u"source"_qs, u"1"_qs}, 64,
+       u"--timeout must be a whole number from 0 to 2147483647: \"4294967296\""_qs},
+      {{u"--count=1.5"_qs, u"listen-receipts"_qs}, 64, u"--count must be a whole number from 0 to 2147483647: \"1.5\""_qs},
+      // The ends of the ranges are numbers like any other.
+      {{u"query"_qs, u"18446744073709551615"_qs, u"1"_qs}, 1, u"window 18446744073709551615: no such window"_qs},
+      {{u"find"_qs, u"-2147483648"_qs}, 1, u"no window of bank -2147483648 answers"_qs},
+  };
+  for (const auto &c : cases) {
+    QString err;
+    EXPECT_EQ(RunTool(c.Arguments, nullptr, &err), c.Code) << c.Arguments.join(u' ').toStdString();
+    EXPECT_EQ(err, u"tarvo-msg: " + c.Error + u'\n') << c.Arguments.join(u' ').toStdString();
+  }
+  EXPECT_TRUE(FReceived.isEmpty()) << FReceived.join(u", ").toStdString();
+}
+
 TEST_F(TarvoMsg, QueryAnswersWithTheWindowOnlyForItsBank)
 {
   QString out;
