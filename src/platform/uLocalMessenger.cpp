@@ -53,6 +53,8 @@ public:
   {
     connect(FNotifier, &QSocketNotifier::activated, this, [this]() { ReadAvailable(); });
     FTimer.setSingleShot(true);
+    // A coarse timer may fire 5 % early; the limit is a promise to the sender.
+    FTimer.setTimerType(Qt::PreciseTimer);
     connect(&FTimer, &QTimer::timeout, this, [this]() { Reject(QStringLiteral("incomplete frame")); });
     FTimer.start(ReceiveTimeoutMs);
     FOwner->FConnections.append(this);

@@ -103,7 +103,7 @@ QList<TEndpointFile> List()
   const QString folder = Path();
   if (folder.isEmpty())
     return {};
-  const QStringList names = QDir(folder).entryList({u'*' + Suffix}, QDir::System | QDir::Files, QDir::Name);
+  const QStringList names = QDir(folder).entryList({u'*' + Suffix}, QDir::System | QDir::Files, QDir::Unsorted);
   for (const QString &name : names) {
     TEntry entry{};
     if (!ParseFileName(name, entry.Endpoint))
@@ -116,10 +116,13 @@ QList<TEndpointFile> List()
     entry.MTime = info.st_mtim;
     entries << entry;
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const TEntry &A, const TEntry &B) {
+  // Newest first; the same time to the nanosecond goes by name, character by character.
+  std::sort(entries.begin(), entries.end(), [](const TEntry &A, const TEntry &B) {
     if (A.MTime.tv_sec != B.MTime.tv_sec)
       return A.MTime.tv_sec > B.MTime.tv_sec;
-    return A.MTime.tv_nsec > B.MTime.tv_nsec;
+    if (A.MTime.tv_nsec != B.MTime.tv_nsec)
+      return A.MTime.tv_nsec > B.MTime.tv_nsec;
+    return QString::compare(A.Endpoint.Path, B.Endpoint.Path, Qt::CaseSensitive) < 0;
   });
   QList<TEndpointFile> result;
   for (const TEntry &entry : entries)

@@ -182,6 +182,35 @@ TEST_F(LocalMessenger, EndpointNamesCarryClassAndIdentifier)
   }
 }
 
+TEST_F(LocalMessenger, EndpointsGoNewestFirstAndByNameOnTheSameTime)
+{
+  const struct {
+    const char *Name;
+    time_t Seconds;
+    long Nanoseconds;
+  } files[] = {
+      {"TfrmTarvo-9.sock", 1000, 500},     {"TarvoMsg-4.sock", 999, 999999999},
+      {"TfrmTarvo-10.sock", 1000, 500},    {"TfrmKelmar-20.sock", 1000, 500},
+      {"TfrmVRXMain-3.sock", 1000, 501},
+  };
+  QDir().mkpath(Folder());
+  QList<int> handles;
+  for (const auto &file : files) {
+    const QString path = Folder() + u'/' + QString::fromUtf8(file.Name);
+    handles << RawSocket::ListenOnly(path);
+    const struct timespec times[2] = {{file.Seconds, file.Nanoseconds}, {file.Seconds, file.Nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  QStringList order;
+  for (const TEndpointFile &endpoint : MessengerFolder::List())
+    order << MessengerFolder::FileName(endpoint.ClassName, endpoint.Identifier);
+  // Names compare character by character: "10" before "9".
+  EXPECT_EQ(order, QStringList({u"TfrmVRXMain-3.sock"_qs, u"TfrmKelmar-20.sock"_qs, u"TfrmTarvo-10.sock"_qs,
+                                u"TfrmTarvo-9.sock"_qs, u"TarvoMsg-4.sock"_qs}));
+  for (const int handle : handles)
+    ::close(handle);
+}
+
 TEST_F(LocalMessenger, EndpointIsASocketOnlyItsUserReaches)
 {
   TLocalMessenger messenger;
