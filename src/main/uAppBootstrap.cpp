@@ -77,7 +77,7 @@ TProfileClaim ClaimProfile(TProfileLock &ALock, int ABank, const QString &AURL, 
   const QDeadlineTimer deadline(HandOffWaitMs);
   for (;;) {
     TLocalMessenger messenger;
-    if (messenger.RequestNewWindow(ABank, AURL) == TLocalMessenger::nwsAccepted)
+    if (messenger.RequestNewWindow(ABank, AURL) == TNewWindowStatus::nwsSent)
       return TProfileClaim::HandedOff;
     if (ALock.TryLock(lockFile)) {
       ALogLine = QStringLiteral("STARTUP | PROFILE LOCK | BANK=%1 | ACQUIRED AFTER HOLDER ENDED").arg(ABank);

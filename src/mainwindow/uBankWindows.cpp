@@ -36,6 +36,14 @@ TBankWindows::TBankWindows(QWidget *AMainWindow, int ABank, QObject *AParent)
     return DoCopyData(ASender, AKind, AText);
   };
   FMessenger.OnAppMessage = [this](quint32 AMessage, qint64, qint64) { return DoAppMessage(AMessage); };
+  // Another launch for this bank hands its window over instead of opening the profile again.
+  FMessenger.OnNewWindowRequest = [this](const QString &AURL) {
+    if (!OpenWindow)
+      return false;
+    LogLine(u"APP_MSG | NEW_WINDOW | " + AURL);
+    OpenWindow(AURL);
+    return true;
+  };
   // The window that became active is the first the others ask.
   if (FMainWindow)
     FMainWindow->installEventFilter(this);

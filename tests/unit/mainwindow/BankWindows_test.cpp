@@ -359,3 +359,19 @@ TEST_F(BankWindows, SavedSourceGoesWhereTheDialogSays)
   EXPECT_EQ(message, u"Zdrojový kód byl uložen do souboru\n"_qs + saved) << message.toStdString();
   EXPECT_EQ(ReadFileBytes(saved), QByteArray("\xEF\xBB\xBF<meta charset=\"utf-8\">\r\n<p>\xC4\x8C" "e\xC5\xA1tina</p>"));
 }
+
+TEST_F(BankWindows, ASecondLaunchsWindowOpensInThisProcess)
+{
+  TWindow window(1, false);
+  const auto request = [](int ABank, const QString &AURL) {
+    return FromOtherThread([=]() { return TLocalMessenger().RequestNewWindow(ABank, AURL); });
+  };
+  EXPECT_EQ(request(1, QStringLiteral("https://stk.example/ř?a=b c")), TNewWindowStatus::nwsSent);
+  EXPECT_EQ(request(1, QString()), TNewWindowStatus::nwsSent);
+  EXPECT_EQ(request(0, QStringLiteral("https://x/")), TNewWindowStatus::nwsNoEndpoint) << "not this bank";
+  EXPECT_EQ(window.NewWindows, QStringList({u"https://stk.example/ř?a=b c"_qs, QString()}));
+  EXPECT_TRUE(window.Launches.isEmpty());
+  // A window that cannot open others says no, and the launch does not count on it.
+  window.Bank.OpenWindow = nullptr;
+  EXPECT_EQ(request(1, QStringLiteral("https://x/")), TNewWindowStatus::nwsRefused);
+}
