@@ -27,11 +27,17 @@ int CompareVersions(const QString &A, const QString &B)
 
 bool KeepBadFile(const QString &AFileName, const QString &AArea)
 {
+  const TBadFileCopy copy = CopyBadFile(AFileName, AArea);
+  LogLine(copy.LogLine);
+  return copy.Kept;
+}
+
+TBadFileCopy CopyBadFile(const QString &AFileName, const QString &AArea)
+{
   const QString badName = AFileName + u".bad";
   QFile::remove(badName);
   const bool kept = QFile::copy(AFileName, badName);
-  LogLine(AArea + (kept ? u" | BAD_FILE_KEPT | " : u" | BAD_FILE_KEPT | FAILED | ") + badName);
-  return kept;
+  return {kept, AArea + (kept ? u" | BAD_FILE_KEPT | " : u" | BAD_FILE_KEPT | FAILED | ") + badName};
 }
 
 QString AsciiLowerCase(QString AText)

@@ -9,5 +9,12 @@ int CompareVersions(const QString &A, const QString &B);
 // the next save does not destroy what the user had. Logs "<AArea> | BAD_FILE_KEPT | ...".
 bool KeepBadFile(const QString &AFileName, const QString &AArea);
 
+// The same for callers that run before the log exists: the line is returned, not logged.
+struct TBadFileCopy {
+  bool Kept = false;
+  QString LogLine;
+};
+TBadFileCopy CopyBadFile(const QString &AFileName, const QString &AArea);
+
 // Lower-cases A-Z only (the comparison Windows uses for addresses); other letters stay as they are.
 QString AsciiLowerCase(QString AText);

@@ -1,67 +1,73 @@
 #include "favorites/uFavoritesXmlStore.h"
 
+#include "app/uXmlWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 
-const QByteArray Utf8Bom("\xEF\xBB\xBF");
-const QByteArray LineEnd("\r\n");
-
-QByteArray Escaped(const QString &AValue)
+TXmlWriter::TAttributes ItemAttributes(const TFavoriteItem &AItem)
 {
-  QString text = AValue;
-  text.replace(u'&', QLatin1String("&amp;"))
-      .replace(u'<', QLatin1String("&lt;"))
-      .replace(u'>', QLatin1String("&gt;"))
-      .replace(u'"', QLatin1String("&quot;"));
-  return text.toUtf8();
+  TXmlWriter::TAttributes attributes{
+      {QStringLiteral("id"), QString::number(AItem.ID)},
+      {QStringLiteral("type"), AItem.IsFolder() ? QStringLiteral("folder") : QStringLiteral("link")},
+      {QStringLiteral("title"), AItem.Title}};
+  if (AItem.IsLink())
+    attributes.append({{QStringLiteral("url"), AItem.URL}, {QStringLiteral("bank"), QString::number(AItem.Bank)}});
+  return attributes;
 }
 
-void AppendAttribute(QByteArray &AOut, const char *AName, const QString &AValue)
+void WriteItem(TXmlWriter &AXml, const TFavoriteItem &AItem)
 {
-  AOut.append(' ').append(AName).append("=\"").append(Escaped(AValue)).append('"');
-}
-
-void AppendItem(QByteArray &AOut, const TFavoriteItem &AItem, int ADepth)
-{
-  const QByteArray indent(ADepth * 2, ' ');
-  AOut.append(LineEnd).append(indent).append("<item");
-  AppendAttribute(AOut, "id", QString::number(AItem.ID));
-  AppendAttribute(AOut, "type", AItem.IsFolder() ? QStringLiteral("folder") : QStringLiteral("link"));
-  AppendAttribute(AOut, "title", AItem.Title);
-  if (AItem.IsLink()) {
-    AppendAttribute(AOut, "url", AItem.URL);
-    AppendAttribute(AOut, "bank", QString::number(AItem.Bank));
-  }
   if (AItem.Children.empty()) {
-    AOut.append("/>");
+    AXml.Empty(QStringLiteral("item"), ItemAttributes(AItem));
     return;
   }
-  AOut.append('>');
+  AXml.Open(QStringLiteral("item"), ItemAttributes(AItem));
   for (const auto &child : AItem.Children)
-    AppendItem(AOut, *child, ADepth + 1);
-  AOut.append(LineEnd).append(indent).append("</item>");
+    WriteItem(AXml, *child);
+  AXml.Close();
 }
 
-void AppendArea(QByteArray &AOut, const char *AID, const QString &ATitle, const TFavoriteItemList &AItems)
+void WriteArea(TXmlWriter &AXml, const QString &AID, const QString &ATitle, const TFavoriteItemList &AItems)
 {
-  AOut.append(LineEnd).append("  <area");
-  AppendAttribute(AOut, "id", QString::fromLatin1(AID));
-  AppendAttribute(AOut, "title", ATitle);
+  const TXmlWriter::TAttributes attributes{{QStringLiteral("id"), AID}, {QStringLiteral("title"), ATitle}};
   if (AItems.empty()) {
-    AOut.append("/>");
+    AXml.Empty(QStringLiteral("area"), attributes);
     return;
   }
-  AOut.append('>');
+  AXml.Open(QStringLiteral("area"), attributes);
   for (const auto &item : AItems)
-    AppendItem(AOut, *item, 2);
-  AOut.append(LineEnd).append("  </area>");
+    WriteItem(AXml, *item);
+  AXml.Close();
+}
+
+// Only the five predefined entities are decoded; a character reference stays as written, except
+// those the writer makes of TAB, LF and CR, which would otherwise not survive in an attribute.
+QByteArray WithLiteralReferences(const QByteArray &AData)
+{
+  static const QByteArray Decoded[] = {"&#9;", "&#10;", "&#13;"};
+  QByteArray result;
+  result.reserve(AData.size());
+  qsizetype from = 0;
+  for (qsizetype at = AData.indexOf("&#"); at >= 0; at = AData.indexOf("&#", at + 2)) {
+    result += AData.mid(from, at - from);
+    from = at;
+    const QByteArrayView rest = QByteArrayView(AData).sliced(at);
+    if (std::none_of(std::begin(Decoded), std::end(Decoded), [&](const QByteArray &A) { return rest.startsWith(A); })) {
+      result += "&amp;";
+      from = at + 1;
+    }
+  }
+  result += AData.mid(from);
+  return result;
 }
 
 // Reads child elements of the current element; those for which AAccept is true are handed to
@@ -81,13 +87,13 @@ void ReadChildren(QXmlStreamReader &AXml, TAccept AAccept, TRead ARead)
 
 QByteArray TFavoritesXmlStore::Document(const TFavoriteItemList &ABarItems, const TFavoriteItemList &AListItems)
 {
-  QByteArray out = Utf8Bom;
-  out.append(R"(<?xml version="1.0" encoding="utf-8"?>)");
-  out.append(LineEnd).append(R"(<favorites version="1.0">)");
-  AppendArea(out, "bar", QStringLiteral("Oblíbené"), ABarItems);
-  AppendArea(out, "list", QStringLiteral("Další oblíbené"), AListItems);
-  out.append(LineEnd).append("</favorites>");
-  return out;
+  TXmlWriter xml;
+  xml.Declaration();
+  xml.Open(QStringLiteral("favorites"), {{QStringLiteral("version"), QStringLiteral("1.0")}});
+  WriteArea(xml, QStringLiteral("bar"), QStringLiteral("Oblíbené"), ABarItems);
+  WriteArea(xml, QStringLiteral("list"), QStringLiteral("Další oblíbené"), AListItems);
+  xml.Close();
+  return xml.Bytes(false);
 }
 
 bool TFavoritesXmlStore::Save(const QString &AFileName, const TFavoriteItemList &ABarItems,
@@ -116,9 +122,7 @@ bool TFavoritesXmlStore::Load(const QString &AFileName, TFavoriteItemList &ABarI
       *AError = file.errorString();
     return false;
   }
-  // Only the five predefined entities are decoded; a character reference stays as written.
-  QByteArray data = file.readAll();
-  data.replace("&#", "&amp;#");
+  const QByteArray data = WithLiteralReferences(file.readAll());
 
   std::function<std::unique_ptr<TFavoriteItem>(QXmlStreamReader &)> readItem;
   readItem = [this, &readItem](QXmlStreamReader &AXml) {

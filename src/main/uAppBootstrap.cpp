@@ -109,7 +109,7 @@ int RunTarvo(int argc, char **argv)
   Platform::MaskFloatingPointExceptions();
 
   // 6. Bootstrap: settings, taskbar identity.
-  LoadSettings(setup, SettingsFileName());
+  const QStringList settingsLog = LoadSettings(setup, SettingsFileName());
   if (!setup.Design.GroupTaskbarButtons)
     Platform::SetTaskbarIdentity(QStringLiteral("Dorvex.Tarvo.Bank%1").arg(AppParams::Bank()));
 
@@ -143,7 +143,7 @@ int RunTarvo(int argc, char **argv)
   // stores, then the profile, whose pages went with the windows.
   TWebEnvironment environment(Folders::BankProfileFolder(AppParams::Bank()));
   TProcessContext context(&environment);
-  context.Open();
+  context.Open(settingsLog);
   LogLine(claimLine);
   TWindowList windows(context);
   windows.Open(AppParams::GetURLParam());

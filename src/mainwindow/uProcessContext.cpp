@@ -33,7 +33,7 @@ TProcessContext::~TProcessContext()
   }
 }
 
-void TProcessContext::Open()
+void TProcessContext::Open(const QStringList &AEarlierLogLines)
 {
   // The engine reports when it is ready; the windows made meanwhile wait for it.
   if (FEnvironment && !FEnvironment->IsReady())
@@ -46,6 +46,8 @@ void TProcessContext::Open()
       Folders::Combine(Folders::LogsFolder(), QString::fromUtf16(AppConst::ProductFolderName) + u".log");
   FLogger = std::make_unique<TDebugLogger>(setup.Log.FileName, setup.Log.UseLog);
   SetDebugLogger(FLogger.get());
+  for (const QString &line : AEarlierLogLines)
+    FLogger->Log(line);
   LogFmt("APP INIT | FONT | Name = %s", qUtf8Printable(IconFont::IconFontName()));
 
   FillAppVersion();

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -27,8 +28,9 @@ public:
   TProcessContext(const TProcessContext &) = delete;
   TProcessContext &operator=(const TProcessContext &) = delete;
 
-  // Folders are created from here on; then the log, the version record and the stores.
-  void Open();
+  // Folders are created from here on; then the log, the version record and the stores. The log
+  // starts with AEarlierLogLines, what start-up had to say before it existed (the settings load).
+  void Open(const QStringList &AEarlierLogLines = {});
 
   TWebEnvironment *Environment() const { return FEnvironment; }
   TDebugLogger *Logger() const { return FLogger.get(); }

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const TStartPositionSetup Maximized{true, 0, 0, 0, 0};
@@ -323,4 +325,75 @@ TEST(SettingsValues, IgnoredCloseURL)
   };
   for (const auto &c : cases)
     EXPECT_EQ(IsIgnoredCloseURL(setup, QString::fromUtf8(c.URL)), c.Ignored) << c.URL;
+}
+
+TEST(SettingsFile, ValuesWithControlCharactersReadBackWithoutThoseXmlCannotHold)
+{
+  const QString value = QString::fromUtf16(u"a\u0001b\tc\nd\r\ne\uFFFFf");
+  const QString readBack = QString::fromUtf16(u"ab\tc\nd\r\nef");
+  struct TCase {
+    const char *Field;
+    std::function<void(TUserSetup &)> Set;
+    std::function<QString(const TUserSetup &)> Get;
+  };
+  const TCase cases[] = {
+      {"searcher (attribute)", [&](TUserSetup &S) { S.General.Searcher = value; },
+       [](const TUserSetup &S) { return S.General.Searcher; }},
+      {"search address (attribute)", [&](TUserSetup &S) { S.General.SearchUri = value; },
+       [](const TUserSetup &S) { return S.General.SearchUri; }},
+      {"default domain (text)", [&](TUserSetup &S) { S.General.DefaultTLD = value; },
+       [](const TUserSetup &S) { return S.General.DefaultTLD; }},
+      {"start page", [&](TUserSetup &S) { S.StartupURLs = {value}; },
+       [](const TUserSetup &S) { return S.StartupURLs.value(0); }},
+      {"close-ignore entry", [&](TUserSetup &S) { S.System.IgnoreCloseURL.Add(value); },
+       [](const TUserSetup &S) { return S.System.IgnoreCloseURL.Items().value(0); }},
+      {"protocol name", [&](TUserSetup &S) { S.System.Protocol.Name = value; },
+       [](const TUserSetup &S) { return S.System.Protocol.Name; }},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Field);
+    TTestEnvironment environment;
+    const QString fileName = environment.Root() + u"/tarvo.setup";
+    TUserSetup setup;
+    SetDefaultSettings(setup);
+    c.Set(setup);
+    SaveSettings(setup, Maximized, fileName);
+    TUserSetup reread;
+    EXPECT_EQ(LoadSettings(reread, fileName), QStringList()) << "the file reads without complaint";
+    EXPECT_EQ(c.Get(reread), readBack);
+    EXPECT_FALSE(QFile::exists(fileName + u".bad"));
+  }
+}
+
+TEST(SettingsFile, LoadSaysWhatTheLogIsToHear)
+{
+  struct TCase {
+    const char *Name;
+    std::function<void(const QString &)> Prepare;
+    QStringList LinesStartingWith; // with "%1" for the file name
+  };
+  const TCase cases[] = {
+      {"no file", [](const QString &) {}, {}},
+      {"a version 2 file", [](const QString &AFile) { WriteFileBytes(AFile, Document("<design/>")); }, {}},
+      {"a version 1 file, ignored", [](const QString &AFile) { WriteFileBytes(AFile, Document("", "configVersion=\"1\"")); },
+       {}},
+      {"a broken file is kept, then reported",
+       [](const QString &AFile) { WriteFileBytes(AFile, "<Tarvo configVersion=\"2\"><desi"); },
+       {"SETTINGS | BAD_FILE_KEPT | %1.bad", "SETTINGS | LOAD | Unreadable %1 ("}},
+      {"an empty file has nothing to keep", [](const QString &AFile) { WriteFileBytes(AFile, ""); },
+       {"SETTINGS | LOAD | Unreadable %1 ("}},
+      {"a folder in place of the file cannot be opened", [](const QString &AFile) { QDir().mkpath(AFile); },
+       {"SETTINGS | LOAD | Cannot open %1: "}},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestEnvironment environment;
+    const QString fileName = environment.Root() + u"/tarvo.setup";
+    c.Prepare(fileName);
+    TUserSetup setup;
+    const QStringList lines = LoadSettings(setup, fileName);
+    ASSERT_EQ(lines.size(), c.LinesStartingWith.size()) << lines.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      EXPECT_TRUE(lines[i].startsWith(c.LinesStartingWith[i].arg(fileName))) << lines[i].toStdString();
+  }
 }
