@@ -1,9 +1,7 @@
 #include "favorites/uFavoritesXmlStore.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "app/uSharedFile.h"
+
 #include <QXmlStreamReader>
 
 #include <functional>
@@ -90,35 +88,29 @@ QByteArray TFavoritesXmlStore::Document(const TFavoriteItemList &ABarItems, cons
   return out;
 }
 
-bool TFavoritesXmlStore::Save(const QString &AFileName, const TFavoriteItemList &ABarItems,
-                              const TFavoriteItemList &AListItems, QString *AError)
+bool TFavoritesXmlStore::Load(const QString &AFileName, TFavoriteItemList &ABarItems,
+                              TFavoriteItemList &AListItems, QString *AError)
 {
-  QDir().mkpath(QFileInfo(AFileName).absolutePath());
-  QSaveFile file(AFileName);
-  if (file.open(QIODevice::WriteOnly) && file.write(Document(ABarItems, AListItems)) >= 0 && file.commit())
-    return true;
+  QByteArray data;
+  QString error;
+  if (ReadWholeFile(AFileName, data, error) == TFileReadResult::frrRead)
+    return Parse(data, ABarItems, AListItems, AError);
+  FMaxID = 0;
+  ABarItems.clear();
+  AListItems.clear();
   if (AError)
-    *AError = file.errorString();
+    *AError = error;
   return false;
 }
 
-bool TFavoritesXmlStore::Load(const QString &AFileName, TFavoriteItemList &ABarItems,
-                              TFavoriteItemList &AListItems, QString *AError)
+bool TFavoritesXmlStore::Parse(QByteArray AData, TFavoriteItemList &ABarItems, TFavoriteItemList &AListItems,
+                               QString *AError)
 {
   FMaxID = 0;
   ABarItems.clear();
   AListItems.clear();
-  QFile file(AFileName);
-  if (!file.exists())
-    return false;
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (AError)
-      *AError = file.errorString();
-    return false;
-  }
   // Only the five predefined entities are decoded; a character reference stays as written.
-  QByteArray data = file.readAll();
-  data.replace("&#", "&amp;#");
+  AData.replace("&#", "&amp;#");
 
   std::function<std::unique_ptr<TFavoriteItem>(QXmlStreamReader &)> readItem;
   readItem = [this, &readItem](QXmlStreamReader &AXml) {
@@ -144,7 +136,7 @@ bool TFavoritesXmlStore::Load(const QString &AFileName, TFavoriteItemList &ABarI
   };
 
   TFavoriteItemList bar, list;
-  QXmlStreamReader xml(data);
+  QXmlStreamReader xml(AData);
   const bool isFavorites = xml.readNextStartElement() && xml.name() == u"favorites";
   if (isFavorites) {
     ReadChildren(

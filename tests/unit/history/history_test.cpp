@@ -1,10 +1,9 @@
 #include "history/uHistoryManager.h"
 
+#include "support/ChildTests.h"
 #include "support/TestEnvironment.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -467,25 +466,11 @@ TEST(HistoryWriterProcess, DISABLED_AddVisitsAndSave)
 TEST_F(HistoryTest, TwoProcessesKeepTheVisitsOfBoth)
 {
   WriteFileBytes(FileName(), HistoryFile({{"https://shared.example/", "", "2020-01-01T10:00:00.000Z", 3}}));
-  QList<QProcess *> writers;
-  for (const QString &name : {QStringLiteral("bank0"), QStringLiteral("bank1")}) {
-    auto *process = new QProcess;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TARVO_HISTORY_FILE"), FileName());
-    environment.insert(QStringLiteral("TARVO_HISTORY_WRITER"), name);
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_also_run_disabled_tests"),
-                    QStringLiteral("--gtest_filter=HistoryWriterProcess.DISABLED_AddVisitsAndSave")});
-    writers.append(process);
-  }
-  for (QProcess *process : writers) {
-    EXPECT_TRUE(process->waitForFinished(60000));
-    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process->exitCode(), 0);
-    delete process;
-  }
+  const auto writer = [this](const char *AName) {
+    return TChildEnvironment{{QStringLiteral("TARVO_HISTORY_FILE"), FileName()},
+                             {QStringLiteral("TARVO_HISTORY_WRITER"), QString::fromLatin1(AName)}};
+  };
+  RunChildTests(QStringLiteral("HistoryWriterProcess.DISABLED_AddVisitsAndSave"), {writer("bank0"), writer("bank1")});
   THistoryManager result;
   ASSERT_TRUE(result.LoadFromFile(FileName()));
   const QList<THistoryItem> items = result.GetAll();
