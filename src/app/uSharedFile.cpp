@@ -58,7 +58,9 @@ bool SaveSharedFile(const QString &AFileName, const QString &AArea,
   case TFileReadResult::frrRead:
     if (!AParse(data, error)) {
       LogLine(AArea + u" | SAVE | INVALID_FILE | " + AFileName + u" | " + error);
-      KeepBadFile(AFileName, AArea);
+      // Without the copy, writing would destroy what the user had.
+      if (!KeepBadFile(AFileName, AArea))
+        return failed(QStringLiteral("no copy of the invalid file could be kept, so it is left as it is"));
     }
     break;
   }

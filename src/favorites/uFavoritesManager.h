@@ -27,8 +27,9 @@ public:
   // Writes the trees to the file, which the other bank shares: under a lock the file is read
   // again and this process's changes since its last load or save (additions, edits, moves and
   // removals, by identifier) are laid over what it holds. An addition whose identifier the
-  // other bank has used meanwhile gets a new one, here too. False, logged, when the file could
-  // not be written, or could not be read and was left as it is.
+  // other bank has used meanwhile gets a new one, here too. A file that cannot be read, or holds
+  // no favorites and cannot be kept as "<name>.bad", is left as it is. False, logged, when the
+  // file was not written; the changes then wait for the next Save.
   bool Save();
 
   const TFavoriteItemList &GetBarItems() const { return FBarItems; }

@@ -2,14 +2,18 @@
 
 #include "support/ChildTests.h"
 #include "support/TestEnvironment.h"
+#include "unit/mainwindow/LogCapture.h"
 
 #include <QDir>
+#include <QLocalServer>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -351,6 +355,59 @@ TEST_F(FavoritesTest, LoadReplacesTheTreesAndRestartsIdentifiers)
   EXPECT_EQ(Titles(manager->GetBarItems()), QStringList({"a"}));
   EXPECT_TRUE(manager->GetListItems().empty());
   EXPECT_EQ(manager->AddLink(QStringLiteral("c"), QStringLiteral("u"), 0, TFavoritesArea::faBar)->ID, 5);
+}
+
+TEST_F(FavoritesTest, AFileThatCannotBeReadOrKeptIsNotReplaced)
+{
+  QLocalServer socket; // a name that exists but cannot be opened as a file
+  const QString badCopy = FileName() + u".bad";
+  struct TCase {
+    const char *Name;
+    bool RootCanRead;
+    std::function<void()> Prepare;
+    std::function<void()> Repair;
+    const char *Reason;
+  };
+  const TCase cases[] = {
+      {"cannot be opened", false, [&]() { ASSERT_TRUE(socket.listen(FileName())) << socket.errorString().toStdString(); },
+       [&]() { socket.close(); }, "cannot be read"},
+      {"no permission to read", true,
+       [&]() {
+         WriteFileBytes(FileName(), BarFile({R"(    <item id="1" title="a" url="https://a/"/>)"}));
+         QFile::setPermissions(FileName(), QFileDevice::WriteOwner);
+       },
+       [&]() { QFile::setPermissions(FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner); }, "cannot be read"},
+      {"not valid, and no copy can be kept", false,
+       [&]() {
+         WriteFileBytes(FileName(), "garbage");
+         WriteFileBytes(badCopy + u"/in the way", "x"); // a folder where the copy should go
+       },
+       [&]() { QDir(badCopy).removeRecursively(); }, "no copy"},
+  };
+  for (const TCase &c : cases) {
+    if (c.RootCanRead && ::geteuid() == 0)
+      continue;
+    QTemporaryDir logFolder;
+    TLogCapture log(logFolder.path());
+    c.Prepare();
+    const QByteArray before = ReadFileBytes(FileName());
+    TFavoritesManager manager(FileName());
+    manager.Load();
+    manager.AddLink(QStringLiteral("x"), QStringLiteral("https://x/"), 0, TFavoritesArea::faBar);
+    EXPECT_FALSE(manager.Save()) << c.Name;
+    EXPECT_EQ(ReadFileBytes(FileName()), before) << c.Name;
+    const QStringList refusals = log.Lines().filter(u"FAVORITES | SAVE | FAILED | " + FileName() + u" | ");
+    ASSERT_EQ(refusals.size(), 1) << c.Name;
+    EXPECT_TRUE(refusals[0].contains(QString::fromLatin1(c.Reason))) << c.Name << ": " << refusals[0].toStdString();
+    // Once the file can be used again, the change kept waiting reaches it.
+    c.Repair();
+    EXPECT_TRUE(manager.Save()) << c.Name;
+    TFavoritesManager reloaded(FileName());
+    reloaded.Load();
+    EXPECT_TRUE(reloaded.IsFavorite(QStringLiteral("https://x/"))) << c.Name;
+    QFile::remove(FileName());
+    QFile::remove(badCopy);
+  }
 }
 
 // ---- changes ----

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -363,6 +364,42 @@ TEST_F(HistoryTest, InvalidFileStartsEmptyAndIsKeptBesideTheNewOne)
     THistoryManager reloaded;
     ASSERT_TRUE(reloaded.LoadFromFile(FileName()));
     EXPECT_EQ(URLs(reloaded.GetAll()), QStringList({"https://after.example/"}));
+  }
+}
+
+TEST_F(HistoryTest, AFileThatCannotBeReadOrKeptIsNotReplaced)
+{
+  QLocalServer socket; // a name that exists but cannot be opened as a file
+  const QString badCopy = FileName() + u".bad";
+  struct TCase {
+    const char *Name;
+    std::function<void()> Prepare;
+    std::function<void()> Repair;
+  };
+  const TCase cases[] = {
+      {"cannot be opened", [&]() { ASSERT_TRUE(socket.listen(FileName())); }, [&]() { socket.close(); }},
+      {"not valid, and no copy can be kept",
+       [&]() {
+         WriteFileBytes(FileName(), "garbage");
+         WriteFileBytes(badCopy + u"/in the way", "x"); // a folder where the copy should go
+       },
+       [&]() { QDir(badCopy).removeRecursively(); }},
+  };
+  for (const TCase &c : cases) {
+    c.Prepare();
+    const QByteArray before = ReadFileBytes(FileName());
+    THistoryManager store;
+    EXPECT_FALSE(store.LoadFromFile(FileName())) << c.Name;
+    store.Add(QStringLiteral("https://a.example/"), QString());
+    EXPECT_FALSE(store.SaveToFile(FileName())) << c.Name;
+    EXPECT_EQ(ReadFileBytes(FileName()), before) << c.Name;
+    c.Repair();
+    ASSERT_TRUE(store.SaveToFile(FileName())) << c.Name;
+    THistoryManager reloaded;
+    ASSERT_TRUE(reloaded.LoadFromFile(FileName())) << c.Name;
+    EXPECT_EQ(URLs(reloaded.GetAll()), QStringList({"https://a.example/"})) << c.Name;
+    QFile::remove(FileName());
+    QFile::remove(badCopy);
   }
 }
 
