@@ -62,6 +62,9 @@ void AppendArea(QByteArray &AOut, const char *AID, const QString &ATitle, const 
   AOut.append(LineEnd).append("  </area>");
 }
 
+// Levels of items a file may nest (top-level items are level 1): the reader recurses once a level.
+constexpr int MaxItemLevels = 64;
+
 // Reads child elements of the current element; those for which AAccept is true are handed to
 // ARead, the others skipped.
 template <typename TAccept, typename TRead>
@@ -112,8 +115,8 @@ bool TFavoritesXmlStore::Parse(QByteArray AData, TFavoriteItemList &ABarItems, T
   // Only the five predefined entities are decoded; a character reference stays as written.
   AData.replace("&#", "&amp;#");
 
-  std::function<std::unique_ptr<TFavoriteItem>(QXmlStreamReader &)> readItem;
-  readItem = [this, &readItem](QXmlStreamReader &AXml) {
+  std::function<std::unique_ptr<TFavoriteItem>(QXmlStreamReader &, int)> readItem;
+  readItem = [this, &readItem](QXmlStreamReader &AXml, int ALevel) {
     auto item = std::make_unique<TFavoriteItem>();
     const QXmlStreamAttributes attributes = AXml.attributes();
     bool numeric = false;
@@ -126,7 +129,12 @@ bool TFavoritesXmlStore::Parse(QByteArray AData, TFavoriteItemList &ABarItems, T
     if (item->IsFolder()) {
       ReadChildren(
           AXml, [](QStringView AName) { return AName.compare(u"item", Qt::CaseInsensitive) == 0; },
-          [&]() { item->Children.push_back(readItem(AXml)); });
+          [&]() {
+            if (ALevel < MaxItemLevels)
+              item->Children.push_back(readItem(AXml, ALevel + 1));
+            else
+              AXml.raiseError(QStringLiteral("folders nested deeper than %1 levels").arg(MaxItemLevels));
+          });
     } else {
       item->URL = attributes.value(QLatin1String("url")).toString();
       item->Bank = quint8(attributes.value(QLatin1String("bank")).toInt()); // only the low 8 bits count
@@ -152,7 +160,7 @@ bool TFavoritesXmlStore::Parse(QByteArray AData, TFavoriteItemList &ABarItems, T
           }
           ReadChildren(
               xml, [](QStringView AName) { return AName == u"item"; },
-              [&]() { target->push_back(readItem(xml)); });
+              [&]() { target->push_back(readItem(xml, 1)); });
         });
   }
   // Read to the end, so that a fault anywhere in the file counts.

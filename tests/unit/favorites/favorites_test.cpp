@@ -334,6 +334,26 @@ TEST_F(FavoritesTest, FilesWithoutFavoritesLeaveEmptyTreesAndAreKept)
   }
 }
 
+TEST_F(FavoritesTest, NestingIsLimited)
+{
+  struct TCase {
+    int Levels; // of items: folders in folders, a link in the innermost
+    bool Read;
+  };
+  const TCase cases[] = {{64, true}, {65, false}, {100000, false}};
+  for (const TCase &c : cases) {
+    QList<QByteArray> lines;
+    for (int i = 1; i < c.Levels; ++i)
+      lines.append(R"(<item type="folder" title="f">)");
+    lines.append(R"(<item title="deep" url="https://deep/"/>)");
+    for (int i = 1; i < c.Levels; ++i)
+      lines.append("</item>");
+    auto manager = Loaded(BarFile(lines));
+    EXPECT_EQ(manager->IsFavorite(QStringLiteral("https://deep/")), c.Read) << c.Levels;
+    EXPECT_EQ(manager->GetBarItems().size(), c.Read ? 1u : 0u) << c.Levels;
+  }
+}
+
 TEST_F(FavoritesTest, MissingFileLeavesEmptyTreesWithoutBackup)
 {
   TFavoritesManager manager(FileName());
