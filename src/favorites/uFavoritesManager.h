@@ -2,6 +2,7 @@
 #include "favorites/FavoriteTypes.h"
 #include "favorites/uFavoritesXmlStore.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -23,7 +24,12 @@ public:
   // Replaces both trees by the file's. A file that holds no favorites document leaves them
   // empty, is logged and is kept as "<name>.bad" by the next Save.
   void Load();
-  // False, logged, when the file could not be written.
+  // Writes the trees to the file, which the other bank shares: under a lock the file is read
+  // again and this process's changes since its last load or save (additions, edits, moves and
+  // removals, by identifier) are laid over what it holds. An addition whose identifier the
+  // other bank has used meanwhile gets a new one, here too. A file that cannot be read, or holds
+  // no favorites and cannot be kept as "<name>.bad", is left as it is. False, logged, when the
+  // file was not written; the changes then wait for the next Save.
   bool Save();
 
   const TFavoriteItemList &GetBarItems() const { return FBarItems; }
@@ -54,11 +60,32 @@ private:
     TFavoritesChangedEvent Callback;
   };
 
+  enum class TChangeKind { ckAdded, ckRemoved, ckRenamed, ckLinkUpdated, ckMoved };
+  // One change made here, kept until it has been saved.
+  struct TChange {
+    TChangeKind Kind;
+    int ID;
+    // Added: the folder it went into, 0 for the top level of Area. Moved: the folder it went
+    // into, 0 when it stayed in its list.
+    int ParentID = 0;
+    int AfterID = 0; // moved: the sibling it follows, 0 when it is first
+    int Index = 0;   // moved: its place, for when that sibling is gone
+    TFavoritesArea Area = TFavoritesArea::faBar;
+    TFavoriteItemType ItemType = TFavoriteItemType::fitLink;
+    QString Title{};
+    QString URL{};
+    quint8 Bank = 0;
+  };
+
   TFavoriteItemList &AreaItems(TFavoritesArea AArea);
   // The list that holds AItem, bar tree first; nullptr when it is in neither tree.
   TFavoriteItemList *FindOwnerList(const TFavoriteItem *AItem);
   void AppendNew(std::unique_ptr<TFavoriteItem> AItem, TFavoritesArea AArea, TFavoriteItem *AParent);
   void Notify();
+  int HighestID() const;
+  // Makes a change of another manager over these trees; ANewIDs maps the identifiers of that
+  // manager's additions to the ones they got here.
+  void Replay(const TChange &AChange, QHash<int, int> &ANewIDs);
 
   QString FFileName;
   TFavoritesXmlStore FStore;
@@ -66,5 +93,5 @@ private:
   TFavoriteItemList FBarItems;
   TFavoriteItemList FListItems;
   QList<TObserver> FObservers;
-  bool FKeepBadFile = false;
+  QList<TChange> FChanges; // since the last load or save
 };

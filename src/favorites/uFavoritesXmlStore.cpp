@@ -1,11 +1,8 @@
 #include "favorites/uFavoritesXmlStore.h"
 
+#include "app/uSharedFile.h"
 #include "app/uXmlWriter.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -70,6 +67,9 @@ QByteArray WithLiteralReferences(const QByteArray &AData)
   return result;
 }
 
+// Levels of items a file may nest (top-level items are level 1): the reader recurses once a level.
+constexpr int MaxItemLevels = 64;
+
 // Reads child elements of the current element; those for which AAccept is true are handed to
 // ARead, the others skipped.
 template <typename TAccept, typename TRead>
@@ -96,36 +96,31 @@ QByteArray TFavoritesXmlStore::Document(const TFavoriteItemList &ABarItems, cons
   return xml.Bytes(false);
 }
 
-bool TFavoritesXmlStore::Save(const QString &AFileName, const TFavoriteItemList &ABarItems,
-                              const TFavoriteItemList &AListItems, QString *AError)
+bool TFavoritesXmlStore::Load(const QString &AFileName, TFavoriteItemList &ABarItems,
+                              TFavoriteItemList &AListItems, QString *AError)
 {
-  QDir().mkpath(QFileInfo(AFileName).absolutePath());
-  QSaveFile file(AFileName);
-  if (file.open(QIODevice::WriteOnly) && file.write(Document(ABarItems, AListItems)) >= 0 && file.commit())
-    return true;
+  QByteArray data;
+  QString error;
+  if (ReadWholeFile(AFileName, data, error) == TFileReadResult::frrRead)
+    return Parse(data, ABarItems, AListItems, AError);
+  FMaxID = 0;
+  ABarItems.clear();
+  AListItems.clear();
   if (AError)
-    *AError = file.errorString();
+    *AError = error;
   return false;
 }
 
-bool TFavoritesXmlStore::Load(const QString &AFileName, TFavoriteItemList &ABarItems,
-                              TFavoriteItemList &AListItems, QString *AError)
+bool TFavoritesXmlStore::Parse(QByteArray AData, TFavoriteItemList &ABarItems, TFavoriteItemList &AListItems,
+                               QString *AError)
 {
   FMaxID = 0;
   ABarItems.clear();
   AListItems.clear();
-  QFile file(AFileName);
-  if (!file.exists())
-    return false;
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (AError)
-      *AError = file.errorString();
-    return false;
-  }
-  const QByteArray data = WithLiteralReferences(file.readAll());
+  AData = WithLiteralReferences(AData);
 
-  std::function<std::unique_ptr<TFavoriteItem>(QXmlStreamReader &)> readItem;
-  readItem = [this, &readItem](QXmlStreamReader &AXml) {
+  std::function<std::unique_ptr<TFavoriteItem>(QXmlStreamReader &, int)> readItem;
+  readItem = [this, &readItem](QXmlStreamReader &AXml, int ALevel) {
     auto item = std::make_unique<TFavoriteItem>();
     const QXmlStreamAttributes attributes = AXml.attributes();
     bool numeric = false;
@@ -138,7 +133,12 @@ bool TFavoritesXmlStore::Load(const QString &AFileName, TFavoriteItemList &ABarI
     if (item->IsFolder()) {
       ReadChildren(
           AXml, [](QStringView AName) { return AName.compare(u"item", Qt::CaseInsensitive) == 0; },
-          [&]() { item->Children.push_back(readItem(AXml)); });
+          [&]() {
+            if (ALevel < MaxItemLevels)
+              item->Children.push_back(readItem(AXml, ALevel + 1));
+            else
+              AXml.raiseError(QStringLiteral("folders nested deeper than %1 levels").arg(MaxItemLevels));
+          });
     } else {
       item->URL = attributes.value(QLatin1String("url")).toString();
       item->Bank = quint8(attributes.value(QLatin1String("bank")).toInt()); // only the low 8 bits count
@@ -148,7 +148,7 @@ bool TFavoritesXmlStore::Load(const QString &AFileName, TFavoriteItemList &ABarI
   };
 
   TFavoriteItemList bar, list;
-  QXmlStreamReader xml(data);
+  QXmlStreamReader xml(AData);
   const bool isFavorites = xml.readNextStartElement() && xml.name() == u"favorites";
   if (isFavorites) {
     ReadChildren(
@@ -164,7 +164,7 @@ bool TFavoritesXmlStore::Load(const QString &AFileName, TFavoriteItemList &ABarI
           }
           ReadChildren(
               xml, [](QStringView AName) { return AName == u"item"; },
-              [&]() { target->push_back(readItem(xml)); });
+              [&]() { target->push_back(readItem(xml, 1)); });
         });
   }
   // Read to the end, so that a fault anywhere in the file counts.

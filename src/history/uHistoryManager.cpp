@@ -2,14 +2,10 @@
 
 #include "app/uCommon.h"
 #include "app/uLogger.h"
+#include "app/uSharedFile.h"
 #include "history/uHistoryJson.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
-#include <QLockFile>
-#include <QSaveFile>
 #include <QStringMatcher>
 
 #include <algorithm>
@@ -17,8 +13,6 @@
 namespace {
 
 constexpr int DefaultAutoSaveDelayMs = 2000;
-// Another bank may be saving the shared file at the same moment.
-constexpr int FileLockTimeoutMs = 10000;
 constexpr double MSecsPerDay = 86400000.0;
 
 bool IsRecordable(const QString &AURL)
@@ -26,21 +20,6 @@ bool IsRecordable(const QString &AURL)
   return !AURL.isEmpty() && !AURL.startsWith(u"about:", Qt::CaseInsensitive) &&
          !AURL.startsWith(u"edge://", Qt::CaseInsensitive) &&
          !AURL.startsWith(u"tarvo://", Qt::CaseInsensitive);
-}
-
-enum class TReadResult { rrMissing, rrValid, rrInvalid, rrUnreadable };
-
-TReadResult ReadHistoryFile(const QString &AFileName, QList<THistoryItem> &AItems, QString &AError)
-{
-  AItems.clear();
-  QFile file(AFileName);
-  if (!file.exists())
-    return TReadResult::rrMissing;
-  if (!file.open(QIODevice::ReadOnly)) {
-    AError = file.errorString();
-    return TReadResult::rrUnreadable;
-  }
-  return HistoryJson::Parse(file.readAll(), AItems, AError) ? TReadResult::rrValid : TReadResult::rrInvalid;
 }
 
 // Lays this process's items over the file's. Items are matched by ASCII-folded address, the
@@ -82,33 +61,11 @@ QList<THistoryItem> MergeIntoFileItems(QList<THistoryItem> AFileItems, const QLi
 
 bool WriteMerged(const QString &AFileName, const QList<THistoryItem> &AOwn, const QList<int> &AOwnSaved)
 {
-  QDir().mkpath(QFileInfo(AFileName).absolutePath());
-  QLockFile lock(AFileName + u".lock");
-  if (!lock.tryLock(FileLockTimeoutMs)) {
-    LogLine(u"HISTORY | SAVE | FAILED | " + AFileName + u" | the file is locked");
-    return false;
-  }
   QList<THistoryItem> fileItems;
-  QString error;
-  switch (ReadHistoryFile(AFileName, fileItems, error)) {
-  case TReadResult::rrMissing:
-  case TReadResult::rrValid:
-    break;
-  case TReadResult::rrInvalid:
-    LogLine(u"HISTORY | SAVE | INVALID_FILE | " + AFileName + u" | " + error);
-    KeepBadFile(AFileName, QStringLiteral("HISTORY"));
-    break;
-  case TReadResult::rrUnreadable:
-    LogLine(u"HISTORY | SAVE | FAILED | " + AFileName + u" | " + error);
-    return false;
-  }
-  QSaveFile file(AFileName);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(HistoryJson::Document(MergeIntoFileItems(fileItems, AOwn, AOwnSaved))) < 0 || !file.commit()) {
-    LogLine(u"HISTORY | SAVE | FAILED | " + AFileName + u" | " + file.errorString());
-    return false;
-  }
-  return true;
+  return SaveSharedFile(
+      AFileName, QStringLiteral("HISTORY"),
+      [&](const QByteArray &AData, QString &AError) { return HistoryJson::Parse(AData, fileItems, AError); },
+      [&]() { return HistoryJson::Document(MergeIntoFileItems(fileItems, AOwn, AOwnSaved)); });
 }
 
 } // namespace
@@ -219,14 +176,15 @@ QList<THistoryItem> THistoryManager::FindByPrefix(const QString &AText, qsizetyp
 
 bool THistoryManager::LoadFromFile(const QString &AFileName)
 {
-  QList<THistoryItem> items;
+  QByteArray data;
   QString error;
-  const TReadResult read = ReadHistoryFile(AFileName, items, error);
-  if (read == TReadResult::rrMissing)
+  const TFileReadResult read = ReadWholeFile(AFileName, data, error);
+  if (read == TFileReadResult::frrMissing)
     return true;
   FinishBackgroundSave();
   Clear();
-  if (read != TReadResult::rrValid) {
+  QList<THistoryItem> items;
+  if (read != TFileReadResult::frrRead || !HistoryJson::Parse(data, items, error)) {
     LogLine(u"HISTORY | LOAD | FAILED | " + AFileName + u" | " + error);
     return false;
   }

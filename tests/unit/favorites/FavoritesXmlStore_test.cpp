@@ -2,6 +2,7 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,7 +42,10 @@ TEST(FavoritesXmlStore, TitlesAndAddressesWithControlCharactersReadBackWithoutTh
     bar[0]->Children.push_back(Item(TFavoriteItemType::fitLink, 2, c.Written, u"https://a.example/" + c.Written));
     list.push_back(Item(TFavoriteItemType::fitLink, 3, c.Written, QStringLiteral("https://b.example/")));
     TFavoritesXmlStore store;
-    ASSERT_TRUE(store.Save(fileName, bar, list));
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(TFavoritesXmlStore::Document(bar, list));
+    file.close();
 
     TFavoriteItemList readBar, readList;
     QString error;

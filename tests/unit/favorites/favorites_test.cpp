@@ -1,13 +1,19 @@
 #include "favorites/uFavoritesManager.h"
 
+#include "support/ChildTests.h"
 #include "support/TestEnvironment.h"
+#include "unit/mainwindow/LogCapture.h"
 
 #include <QDir>
+#include <QLocalServer>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +54,61 @@ QList<int> IDs(const TFavoriteItemList &AItems)
     result.append(item->ID);
   return result;
 }
+
+// The trees as text: titles in order, a folder's children in parentheses, the areas apart by "|".
+QString Outline(const TFavoriteItemList &AItems)
+{
+  QStringList parts;
+  for (const auto &item : AItems)
+    parts.append(item->IsFolder() ? item->Title + u'(' + Outline(item->Children) + u')' : item->Title);
+  return parts.join(u' ');
+}
+
+std::string Outline(const TFavoritesManager &AManager)
+{
+  return QString(Outline(AManager.GetBarItems()) + u" | " + Outline(AManager.GetListItems())).toStdString();
+}
+
+TFavoriteItem *FindByTitle(const TFavoriteItemList &AItems, const QString &ATitle)
+{
+  for (const auto &item : AItems) {
+    if (item->Title == ATitle)
+      return item.get();
+    if (TFavoriteItem *found = FindByTitle(item->Children, ATitle))
+      return found;
+  }
+  return nullptr;
+}
+
+// The item with this title in either tree; the test fails without one.
+TFavoriteItem *Titled(const TFavoritesManager &AManager, const char *ATitle)
+{
+  const QString title = QString::fromUtf8(ATitle);
+  TFavoriteItem *item = FindByTitle(AManager.GetBarItems(), title);
+  if (!item)
+    item = FindByTitle(AManager.GetListItems(), title);
+  if (!item)
+    ADD_FAILURE() << "no item " << ATitle;
+  return item;
+}
+
+// Bar: a b F(c) d, list: e, with identifiers 1 to 6.
+const QByteArray SharedStart = FavoritesFile({
+    R"(<?xml version="1.0" encoding="utf-8"?>)",
+    R"(<favorites version="1.0">)",
+    R"(  <area id="bar" title="Oblíbené">)",
+    R"(    <item id="1" type="link" title="a" url="https://a/" bank="0"/>)",
+    R"(    <item id="2" type="link" title="b" url="https://b/" bank="0"/>)",
+    R"(    <item id="3" type="folder" title="F">)",
+    R"(      <item id="4" type="link" title="c" url="https://c/" bank="0"/>)",
+    R"(    </item>)",
+    R"(    <item id="5" type="link" title="d" url="https://d/" bank="0"/>)",
+    R"(  </area>)",
+    R"(  <area id="list" title="Další oblíbené">)",
+    R"(    <item id="6" type="link" title="e" url="https://e/" bank="0"/>)",
+    R"(  </area>)",
+    R"(</favorites>)",
+});
 
 class FavoritesTest : public ::testing::Test {
 protected:
@@ -273,6 +334,26 @@ TEST_F(FavoritesTest, FilesWithoutFavoritesLeaveEmptyTreesAndAreKept)
   }
 }
 
+TEST_F(FavoritesTest, NestingIsLimited)
+{
+  struct TCase {
+    int Levels; // of items: folders in folders, a link in the innermost
+    bool Read;
+  };
+  const TCase cases[] = {{64, true}, {65, false}, {100000, false}};
+  for (const TCase &c : cases) {
+    QList<QByteArray> lines;
+    for (int i = 1; i < c.Levels; ++i)
+      lines.append(R"(<item type="folder" title="f">)");
+    lines.append(R"(<item title="deep" url="https://deep/"/>)");
+    for (int i = 1; i < c.Levels; ++i)
+      lines.append("</item>");
+    auto manager = Loaded(BarFile(lines));
+    EXPECT_EQ(manager->IsFavorite(QStringLiteral("https://deep/")), c.Read) << c.Levels;
+    EXPECT_EQ(manager->GetBarItems().size(), c.Read ? 1u : 0u) << c.Levels;
+  }
+}
+
 TEST_F(FavoritesTest, MissingFileLeavesEmptyTreesWithoutBackup)
 {
   TFavoritesManager manager(FileName());
@@ -294,6 +375,59 @@ TEST_F(FavoritesTest, LoadReplacesTheTreesAndRestartsIdentifiers)
   EXPECT_EQ(Titles(manager->GetBarItems()), QStringList({"a"}));
   EXPECT_TRUE(manager->GetListItems().empty());
   EXPECT_EQ(manager->AddLink(QStringLiteral("c"), QStringLiteral("u"), 0, TFavoritesArea::faBar)->ID, 5);
+}
+
+TEST_F(FavoritesTest, AFileThatCannotBeReadOrKeptIsNotReplaced)
+{
+  QLocalServer socket; // a name that exists but cannot be opened as a file
+  const QString badCopy = FileName() + u".bad";
+  struct TCase {
+    const char *Name;
+    bool RootCanRead;
+    std::function<void()> Prepare;
+    std::function<void()> Repair;
+    const char *Reason;
+  };
+  const TCase cases[] = {
+      {"cannot be opened", false, [&]() { ASSERT_TRUE(socket.listen(FileName())) << socket.errorString().toStdString(); },
+       [&]() { socket.close(); }, "cannot be read"},
+      {"no permission to read", true,
+       [&]() {
+         WriteFileBytes(FileName(), BarFile({R"(    <item id="1" title="a" url="https://a/"/>)"}));
+         QFile::setPermissions(FileName(), QFileDevice::WriteOwner);
+       },
+       [&]() { QFile::setPermissions(FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner); }, "cannot be read"},
+      {"not valid, and no copy can be kept", false,
+       [&]() {
+         WriteFileBytes(FileName(), "garbage");
+         WriteFileBytes(badCopy + u"/in the way", "x"); // a folder where the copy should go
+       },
+       [&]() { QDir(badCopy).removeRecursively(); }, "no copy"},
+  };
+  for (const TCase &c : cases) {
+    if (c.RootCanRead && ::geteuid() == 0)
+      continue;
+    QTemporaryDir logFolder;
+    TLogCapture log(logFolder.path());
+    c.Prepare();
+    const QByteArray before = ReadFileBytes(FileName());
+    TFavoritesManager manager(FileName());
+    manager.Load();
+    manager.AddLink(QStringLiteral("x"), QStringLiteral("https://x/"), 0, TFavoritesArea::faBar);
+    EXPECT_FALSE(manager.Save()) << c.Name;
+    EXPECT_EQ(ReadFileBytes(FileName()), before) << c.Name;
+    const QStringList refusals = log.Lines().filter(u"FAVORITES | SAVE | FAILED | " + FileName() + u" | ");
+    ASSERT_EQ(refusals.size(), 1) << c.Name;
+    EXPECT_TRUE(refusals[0].contains(QString::fromLatin1(c.Reason))) << c.Name << ": " << refusals[0].toStdString();
+    // Once the file can be used again, the change kept waiting reaches it.
+    c.Repair();
+    EXPECT_TRUE(manager.Save()) << c.Name;
+    TFavoritesManager reloaded(FileName());
+    reloaded.Load();
+    EXPECT_TRUE(reloaded.IsFavorite(QStringLiteral("https://x/"))) << c.Name;
+    QFile::remove(FileName());
+    QFile::remove(badCopy);
+  }
 }
 
 // ---- changes ----
@@ -477,4 +611,186 @@ TEST_F(FavoritesTest, ObserversAreCalledInOrderOncePerChange)
   calls.clear();
   manager.AddFolder(QStringLiteral("G"), TFavoritesArea::faBar);
   EXPECT_EQ(calls, QStringList({"second"}));
+}
+
+// ---- two banks, one file ----
+
+TEST_F(FavoritesTest, ChangesOfBothBanksMeetInTheFile)
+{
+  using TChanges = std::function<void(TFavoritesManager &)>;
+  const auto add = [](const char *ATitle, TFavoritesArea AArea, const char *AParent = nullptr) {
+    return [=](TFavoritesManager &AManager) {
+      AManager.AddLink(QString::fromLatin1(ATitle), u"https://" + QString::fromLatin1(ATitle) + u'/', 0, AArea,
+                       AParent ? Titled(AManager, AParent) : nullptr);
+    };
+  };
+  const auto rename = [](const char *ATitle, const char *ANewTitle) {
+    return [=](TFavoritesManager &AManager) { AManager.RenameItem(Titled(AManager, ATitle), QString::fromLatin1(ANewTitle)); };
+  };
+  const auto remove = [](const char *ATitle) {
+    return [=](TFavoritesManager &AManager) { AManager.RemoveItem(Titled(AManager, ATitle)); };
+  };
+  const auto move = [](const char *ATitle, const char *AParent, int AIndex) {
+    return [=](TFavoritesManager &AManager) {
+      AManager.MoveItem(Titled(AManager, ATitle), AParent ? Titled(AManager, AParent) : nullptr, AIndex);
+    };
+  };
+  const TChanges none = [](TFavoritesManager &) {};
+  struct TCase {
+    const char *Name;
+    TChanges First;  // saved first
+    TChanges Second; // saved after it
+    const char *Expected;
+  };
+  const TCase cases[] = {
+      {"a save without changes keeps the other's addition", add("x", TFavoritesArea::faBar), none,
+       "a b F(c) d x | e"},
+      {"additions on both sides", add("x", TFavoritesArea::faBar), add("y", TFavoritesArea::faList),
+       "a b F(c) d x | e y"},
+      {"additions into the same folder", add("x", TFavoritesArea::faBar, "F"), add("y", TFavoritesArea::faBar, "F"),
+       "a b F(c x y) d | e"},
+      {"renames of different items", rename("a", "a2"), rename("d", "d2"), "a2 b F(c) d2 | e"},
+      {"both rename one item: the later save wins", rename("a", "first"), rename("a", "second"),
+       "second b F(c) d | e"},
+      {"a removal there, a rename here", remove("b"), rename("a", "a2"), "a2 F(c) d | e"},
+      {"a rename of an item removed there is dropped", remove("F"), rename("c", "c2"), "a b d | e"},
+      {"an addition into a folder removed there goes to the top", remove("F"), add("y", TFavoritesArea::faBar, "F"),
+       "a b d y | e"},
+      {"a removed folder takes what was saved into it", add("x", TFavoritesArea::faBar, "F"), remove("F"),
+       "a b d | e"},
+      {"a move within the list, an addition there", move("d", nullptr, 0), add("y", TFavoritesArea::faBar),
+       "d a b F(c) y | e"},
+      {"a move lands after the same sibling", move("d", nullptr, 0), move("a", nullptr, 2), "d b a F(c) | e"},
+      {"a move to the end", move("a", nullptr, 4), add("y", TFavoritesArea::faBar), "b F(c) d a y | e"},
+      {"a move into a folder, a rename there", move("d", "F", 0), rename("d", "d2"), "a b F(d2 c) | e"},
+      {"our own addition, moved and renamed before saving", none,
+       [&](TFavoritesManager &AManager) {
+         add("y", TFavoritesArea::faBar, "F")(AManager);
+         move("y", "F", 0)(AManager);
+         rename("y", "y2")(AManager);
+       },
+       "a b F(y2 c) d | e"},
+      {"a load forgets the changes made before it",
+       [&](TFavoritesManager &AManager) {
+         add("x", TFavoritesArea::faBar)(AManager);
+         AManager.Load();
+       },
+       none, "a b F(c) d | e"},
+  };
+  for (const TCase &c : cases) {
+    WriteFileBytes(FileName(), SharedStart);
+    TFavoritesManager first(FileName()), second(FileName());
+    first.Load();
+    second.Load();
+    c.First(first);
+    c.Second(second);
+    ASSERT_TRUE(first.Save()) << c.Name;
+    ASSERT_TRUE(second.Save()) << c.Name;
+    TFavoritesManager result(FileName());
+    result.Load();
+    EXPECT_EQ(Outline(result), c.Expected) << c.Name;
+  }
+}
+
+TEST_F(FavoritesTest, LinkEditsOfBothBanksMeetInTheFile)
+{
+  WriteFileBytes(FileName(), SharedStart);
+  TFavoritesManager first(FileName()), second(FileName());
+  first.Load();
+  second.Load();
+  first.UpdateLink(Titled(first, "a"), QStringLiteral("https://a2/"), 1);
+  second.UpdateLink(Titled(second, "c"), QStringLiteral("https://c2/"), 1);
+  second.RemoveItem(Titled(second, "b"));
+  ASSERT_TRUE(first.Save());
+  // An address edit of an item the other bank has removed is dropped.
+  first.UpdateLink(Titled(first, "b"), QStringLiteral("https://b2/"), 1);
+  ASSERT_TRUE(second.Save());
+  ASSERT_TRUE(first.Save());
+  TFavoritesManager result(FileName());
+  result.Load();
+  EXPECT_EQ(Outline(result), "a F(c) d | e");
+  EXPECT_EQ(Titled(result, "a")->URL, u"https://a2/");
+  EXPECT_EQ(Titled(result, "a")->Bank, 1);
+  EXPECT_EQ(Titled(result, "c")->URL, u"https://c2/");
+  EXPECT_EQ(Titled(result, "c")->Bank, 1);
+}
+
+TEST_F(FavoritesTest, AnIdentifierTakenByTheOtherBankIsReplaced)
+{
+  WriteFileBytes(FileName(), SharedStart);
+  TFavoritesManager first(FileName()), second(FileName());
+  first.Load();
+  second.Load();
+  TFavoriteItem *x = first.AddLink(QStringLiteral("x"), QStringLiteral("https://x/"), 0, TFavoritesArea::faBar);
+  TFavoriteItem *folder = second.AddFolder(QStringLiteral("G"), TFavoritesArea::faBar);
+  TFavoriteItem *y = second.AddLink(QStringLiteral("y"), QStringLiteral("https://y/"), 0, TFavoritesArea::faBar, folder);
+  ASSERT_EQ(x->ID, 7);
+  ASSERT_EQ(folder->ID, 7);
+  ASSERT_EQ(y->ID, 8);
+  ASSERT_TRUE(first.Save());
+  int notified = 0;
+  second.RegisterObserver(&notified, [&]() { ++notified; });
+  ASSERT_TRUE(second.Save());
+  // The folder got a new identifier in the file and here; y kept its own, free in the file.
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(folder->ID, 9);
+  EXPECT_EQ(y->ID, 8);
+  EXPECT_EQ(second.FindByID(9), folder);
+  // Later changes by identifier reach the right items, and new ones go past both banks' highest.
+  second.RenameItem(folder, QStringLiteral("G2"));
+  EXPECT_EQ(second.AddLink(QStringLiteral("z"), QStringLiteral("https://z/"), 0, TFavoritesArea::faList)->ID, 10);
+  ASSERT_TRUE(second.Save());
+  TFavoritesManager result(FileName());
+  result.Load();
+  EXPECT_EQ(Outline(result), "a b F(c) d x G2(y) | e z");
+  EXPECT_EQ(Titled(result, "x")->ID, 7);
+  EXPECT_EQ(Titled(result, "G2")->ID, 9);
+  EXPECT_EQ(Titled(result, "y")->ID, 8);
+  EXPECT_EQ(Titled(result, "z")->ID, 10);
+}
+
+// Run only as a child of TwoProcessesKeepTheFavoritesOfBoth.
+TEST(FavoritesWriterProcess, DISABLED_AddFavoritesAndSave)
+{
+  const QString fileName = qEnvironmentVariable("TARVO_FAVORITES_FILE");
+  const QString name = qEnvironmentVariable("TARVO_FAVORITES_WRITER");
+  ASSERT_FALSE(fileName.isEmpty());
+  TFavoritesManager manager(fileName);
+  manager.Load();
+  // Each writer also changes one item of the file that the other leaves alone.
+  if (name == u"bank0")
+    manager.RenameItem(Titled(manager, "a"), QStringLiteral("a from bank0"));
+  else
+    manager.RemoveItem(Titled(manager, "b"));
+  for (int i = 0; i < 20; ++i) {
+    manager.AddLink(QStringLiteral("%1 %2").arg(name).arg(i), QStringLiteral("https://%1.example/%2").arg(name).arg(i),
+                    0, TFavoritesArea::faBar);
+    ASSERT_TRUE(manager.Save());
+  }
+}
+
+TEST_F(FavoritesTest, TwoProcessesKeepTheFavoritesOfBoth)
+{
+  WriteFileBytes(FileName(), SharedStart);
+  const auto writer = [this](const char *AName) {
+    return TChildEnvironment{{QStringLiteral("TARVO_FAVORITES_FILE"), FileName()},
+                             {QStringLiteral("TARVO_FAVORITES_WRITER"), QString::fromLatin1(AName)}};
+  };
+  RunChildTests(QStringLiteral("FavoritesWriterProcess.DISABLED_AddFavoritesAndSave"), {writer("bank0"), writer("bank1")});
+  TFavoritesManager result(FileName());
+  result.Load();
+  const TFavoriteItemList &bar = result.GetBarItems();
+  ASSERT_EQ(bar.size(), 3u + 40u);
+  EXPECT_EQ(Titles(bar).mid(0, 3), QStringList({"a from bank0", "F", "d"}));
+  QSet<int> ids;
+  for (const auto &item : bar)
+    ids.insert(item->ID);
+  EXPECT_EQ(ids.size(), qsizetype(bar.size())) << "identifiers repeat";
+  for (const QString &name : {QStringLiteral("bank0"), QStringLiteral("bank1")}) {
+    for (int i = 0; i < 20; ++i) {
+      const TFavoriteItem *item = result.FindByURL(QStringLiteral("https://%1.example/%2").arg(name).arg(i));
+      ASSERT_NE(item, nullptr) << name.toStdString() << i;
+      EXPECT_EQ(item->Title, QStringLiteral("%1 %2").arg(name).arg(i));
+    }
+  }
 }

@@ -1,10 +1,10 @@
 #include "history/uHistoryManager.h"
 
+#include "support/ChildTests.h"
 #include "support/TestEnvironment.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -367,6 +367,42 @@ TEST_F(HistoryTest, InvalidFileStartsEmptyAndIsKeptBesideTheNewOne)
   }
 }
 
+TEST_F(HistoryTest, AFileThatCannotBeReadOrKeptIsNotReplaced)
+{
+  QLocalServer socket; // a name that exists but cannot be opened as a file
+  const QString badCopy = FileName() + u".bad";
+  struct TCase {
+    const char *Name;
+    std::function<void()> Prepare;
+    std::function<void()> Repair;
+  };
+  const TCase cases[] = {
+      {"cannot be opened", [&]() { ASSERT_TRUE(socket.listen(FileName())); }, [&]() { socket.close(); }},
+      {"not valid, and no copy can be kept",
+       [&]() {
+         WriteFileBytes(FileName(), "garbage");
+         WriteFileBytes(badCopy + u"/in the way", "x"); // a folder where the copy should go
+       },
+       [&]() { QDir(badCopy).removeRecursively(); }},
+  };
+  for (const TCase &c : cases) {
+    c.Prepare();
+    const QByteArray before = ReadFileBytes(FileName());
+    THistoryManager store;
+    EXPECT_FALSE(store.LoadFromFile(FileName())) << c.Name;
+    store.Add(QStringLiteral("https://a.example/"), QString());
+    EXPECT_FALSE(store.SaveToFile(FileName())) << c.Name;
+    EXPECT_EQ(ReadFileBytes(FileName()), before) << c.Name;
+    c.Repair();
+    ASSERT_TRUE(store.SaveToFile(FileName())) << c.Name;
+    THistoryManager reloaded;
+    ASSERT_TRUE(reloaded.LoadFromFile(FileName())) << c.Name;
+    EXPECT_EQ(URLs(reloaded.GetAll()), QStringList({"https://a.example/"})) << c.Name;
+    QFile::remove(FileName());
+    QFile::remove(badCopy);
+  }
+}
+
 TEST_F(HistoryTest, SaveLeavesNoTemporaryFilesBehind)
 {
   THistoryManager store;
@@ -467,25 +503,11 @@ TEST(HistoryWriterProcess, DISABLED_AddVisitsAndSave)
 TEST_F(HistoryTest, TwoProcessesKeepTheVisitsOfBoth)
 {
   WriteFileBytes(FileName(), HistoryFile({{"https://shared.example/", "", "2020-01-01T10:00:00.000Z", 3}}));
-  QList<QProcess *> writers;
-  for (const QString &name : {QStringLiteral("bank0"), QStringLiteral("bank1")}) {
-    auto *process = new QProcess;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TARVO_HISTORY_FILE"), FileName());
-    environment.insert(QStringLiteral("TARVO_HISTORY_WRITER"), name);
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_also_run_disabled_tests"),
-                    QStringLiteral("--gtest_filter=HistoryWriterProcess.DISABLED_AddVisitsAndSave")});
-    writers.append(process);
-  }
-  for (QProcess *process : writers) {
-    EXPECT_TRUE(process->waitForFinished(60000));
-    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process->exitCode(), 0);
-    delete process;
-  }
+  const auto writer = [this](const char *AName) {
+    return TChildEnvironment{{QStringLiteral("TARVO_HISTORY_FILE"), FileName()},
+                             {QStringLiteral("TARVO_HISTORY_WRITER"), QString::fromLatin1(AName)}};
+  };
+  RunChildTests(QStringLiteral("HistoryWriterProcess.DISABLED_AddVisitsAndSave"), {writer("bank0"), writer("bank1")});
   THistoryManager result;
   ASSERT_TRUE(result.LoadFromFile(FileName()));
   const QList<THistoryItem> items = result.GetAll();

@@ -1,0 +1,22 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+enum class TFileReadResult { frrMissing, frrRead, frrUnreadable };
+
+// Reads a whole file. AError says why when the file exists but could not be read.
+TFileReadResult ReadWholeFile(const QString &AFileName, QByteArray &AData, QString &AError);
+
+// Rewrites a file that the processes of both banks share, so that neither loses what the other
+// wrote. Under a lock file beside it ("<name>.lock") the file is read again and handed to AParse,
+// which takes in what it holds (false, with a reason, when the content is not valid); AWrite
+// then gives the new content, which goes to a temporary file renamed over the target. AParse is
+// not called when there is no file.
+// A file that is not valid is kept as "<name>.bad" first. A file that cannot be read, or an
+// invalid one that cannot be kept, is left as it is and nothing is written. False on any
+// failure, logged as "<AArea> | SAVE | ...".
+bool SaveSharedFile(const QString &AFileName, const QString &AArea,
+                    const std::function<bool(const QByteArray &AData, QString &AError)> &AParse,
+                    const std::function<QByteArray()> &AWrite);
