@@ -1,7 +1,7 @@
 #include "favicons/uFaviconCache.h"
 
 #include "app/SegoeFonts.h"
-#include "app/uCommon.h"
+#include "favicons/uFaviconKeys.h"
 #include "favicons/uImageList.h"
 #include "platform/uHttpClient.h"
 #include "platform/uPlatform.h"
@@ -14,11 +14,14 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QThread>
-#include <QUrl>
 
 #include <atomic>
 #include <cmath>
 #include <thread>
+
+using FaviconKeys::AddressKey;
+using FaviconKeys::HostKey;
+using FaviconKeys::PathKey;
 
 namespace {
 
@@ -26,17 +29,6 @@ constexpr int FetchTimeoutMs = 15000;
 const QByteArray PngSignature("\x89PNG\r\n\x1A\n", 8);
 // The image reader's name for a decoding failure in the debugger output.
 constexpr const char16_t *DecoderName = u"QImageReader";
-
-// The URL parts behind the path and host keys; none for an address without scheme or host.
-bool ParseForKeys(const QString &AURL, QString &AHost, QString &APath)
-{
-  const QUrl url(AURL.trimmed());
-  if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-    return false;
-  AHost = url.host();
-  APath = url.path();
-  return true;
-}
 
 QImage DecodePng(const QByteArray &ABytes, QString &AError)
 {
@@ -81,25 +73,7 @@ TFaviconCache::~TFaviconCache()
   FShared->Receiver = nullptr;
 }
 
-// ---- keys ----
-
-QString TFaviconCache::AddressKey(const QString &AURL) { return AURL.trimmed().toLower(); }
-
-QString TFaviconCache::PathKey(const QString &AURL)
-{
-  QString host, path;
-  if (!ParseForKeys(AURL, host, path))
-    return {};
-  if (path.isEmpty() || path == u"/")
-    return AsciiLowerCase(host);
-  return AsciiLowerCase(host + path.left(path.lastIndexOf(u'/') + 1));
-}
-
-QString TFaviconCache::HostKey(const QString &AURL)
-{
-  QString host, path;
-  return ParseForKeys(AURL, host, path) ? AsciiLowerCase(host) : QString();
-}
+// ---- lookups ----
 
 std::optional<TFaviconEntry> TFaviconCache::FindEntry(const QString &AKey) const
 {

@@ -25,8 +25,8 @@ struct TFaviconEntry {
 
 // Which icon of the shared 16 x 16 image list belongs to an address. Icons come from the page
 // (PNG bytes the engine hands over), from the user, from the disk cache of earlier runs and from
-// background downloads. Entries are stored under address keys; lookups also try the address's
-// directory (path key) and its host (host key).
+// background downloads. Entries are stored under address keys; lookups also try the path key and
+// the host key (FaviconKeys).
 //
 // Main thread only, except that page-icon bytes may be handed over from any thread; downloads run
 // on threads of their own and hand their results to the main thread. A download still running
@@ -64,13 +64,6 @@ public:
 
   // Raised on the main thread when an icon has been added.
   TFaviconReadyEvent OnReady;
-
-  // The address trimmed and lower-cased (all letters).
-  static QString AddressKey(const QString &AURL);
-  // Host plus the path's directory ("host/dir/"), or the host alone for an empty or "/" path;
-  // ASCII letters lower-cased. Empty for an address without scheme or host.
-  static QString PathKey(const QString &AURL);
-  static QString HostKey(const QString &AURL);
 
   // One icon-font character drawn into an APixelSize square with straight alpha taken from the
   // drawn pixels' brightness.

@@ -1,4 +1,5 @@
 #include "favicons/uFaviconCache.h"
+#include "favicons/uFaviconKeys.h"
 #include "favicons/uImageList.h"
 
 #include "app/SegoeFonts.h"
@@ -115,9 +116,9 @@ TEST_F(FaviconTest, KeyDerivationTable)
   };
   for (const TCase &c : cases) {
     const QString url = QString::fromUtf8(c.URL);
-    EXPECT_EQ(TFaviconCache::AddressKey(url), QString::fromUtf8(c.Address)) << c.URL;
-    EXPECT_EQ(TFaviconCache::PathKey(url), QString::fromUtf8(c.Path)) << c.URL;
-    EXPECT_EQ(TFaviconCache::HostKey(url), QString::fromUtf8(c.Host)) << c.URL;
+    EXPECT_EQ(FaviconKeys::AddressKey(url), QString::fromUtf8(c.Address)) << c.URL;
+    EXPECT_EQ(FaviconKeys::PathKey(url), QString::fromUtf8(c.Path)) << c.URL;
+    EXPECT_EQ(FaviconKeys::HostKey(url), QString::fromUtf8(c.Host)) << c.URL;
   }
 }
 
@@ -298,7 +299,7 @@ TEST_F(FaviconTest, UserIconsAreMarkedAndReplacedByLaterPageIcons)
 {
   const QString url = QStringLiteral("https://bank.example/");
   FCache->SetUserIcon(url, Png(16));
-  std::optional<TFaviconEntry> entry = FCache->FindEntry(TFaviconCache::AddressKey(url));
+  std::optional<TFaviconEntry> entry = FCache->FindEntry(FaviconKeys::AddressKey(url));
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->ImageIndex, 2);
   EXPECT_EQ(entry->Source, TFaviconSource::fsUser);
@@ -309,7 +310,7 @@ TEST_F(FaviconTest, UserIconsAreMarkedAndReplacedByLaterPageIcons)
   EXPECT_FALSE(FCache->FindEntry(QStringLiteral("https://svg.example/")));
 
   FCache->EnqueueFromWebView(url, Png(32));
-  entry = FCache->FindEntry(TFaviconCache::AddressKey(url));
+  entry = FCache->FindEntry(FaviconKeys::AddressKey(url));
   EXPECT_EQ(entry->ImageIndex, 3);
   EXPECT_EQ(entry->Source, TFaviconSource::fsGoogle);
 }
@@ -487,7 +488,7 @@ TEST_F(FaviconTest, FetchTakesAPngOnceAndSendsOneRequestPerAddress)
   EXPECT_EQ(FReady[0].Index, 2);
   EXPECT_TRUE(FReady[0].OnMainThread);
   EXPECT_EQ(FCache->GetIconIndex(url), 2);
-  const std::optional<TFaviconEntry> entry = FCache->FindEntry(TFaviconCache::AddressKey(url));
+  const std::optional<TFaviconEntry> entry = FCache->FindEntry(FaviconKeys::AddressKey(url));
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->Scope, TFaviconScope::fsDomain);
   EXPECT_TRUE(CacheFiles().isEmpty()); // downloads are not written to disk
@@ -510,7 +511,7 @@ TEST_F(FaviconTest, FetchOfPagesAndFailuresLeavesAMarkerAndIsNotRepeated)
     QCoreApplication::processEvents();
     EXPECT_EQ(server.Requests(path), 1) << path;
     EXPECT_EQ(FCache->GetIconIndex(url), -1) << path;
-    const std::optional<TFaviconEntry> marker = FCache->FindEntry(TFaviconCache::AddressKey(url));
+    const std::optional<TFaviconEntry> marker = FCache->FindEntry(FaviconKeys::AddressKey(url));
     ASSERT_TRUE(marker) << path;
     EXPECT_EQ(marker->ImageIndex, -1);
     EXPECT_EQ(marker->Scope, TFaviconScope::fsDomain);
@@ -519,7 +520,7 @@ TEST_F(FaviconTest, FetchOfPagesAndFailuresLeavesAMarkerAndIsNotRepeated)
   const QString refused = QStringLiteral("http://127.0.0.1:9/favicon.png");
   FCache->FetchAsync(refused);
   ASSERT_TRUE(WaitForFetches());
-  EXPECT_EQ(FCache->FindEntry(TFaviconCache::AddressKey(refused)).value_or(TFaviconEntry{5}).ImageIndex, -1);
+  EXPECT_EQ(FCache->FindEntry(FaviconKeys::AddressKey(refused)).value_or(TFaviconEntry{5}).ImageIndex, -1);
   EXPECT_TRUE(FReady.isEmpty());
   EXPECT_EQ(FImages.Count(), 2);
 }
