@@ -117,7 +117,7 @@ TEST_F(OmniboxSuggestionsTest, HistoryRowsTakeCachedIconsOrAskForOne)
             seznamIcon);
   EXPECT_EQ(BuildHistorySuggestions(&History, &cache, QStringLiteral("127.0.0.1")).value(0).IconIndex,
             cache.DefaultPageIconIndex());
-  QTRY_COMPARE_WITH_TIMEOUT(TFaviconCache::RunningFetches(), 0, 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(cache.RunningFetches(), 0, 20000);
   EXPECT_TRUE(cache.FindEntry(FaviconKeys::AddressKey(unknown)).has_value())
       << "the cache was asked for the icon";
 }
