@@ -84,6 +84,8 @@ TQtWebBrowser::TQtWebBrowser(TWebEnvironment *AEnvironment) : FEnvironment(AEnvi
 
 TQtWebBrowser::~TQtWebBrowser()
 {
+  // An open print dialog uses the printer and the view.
+  delete FPrintDialog;
   // Pages go before their profile, and before the interceptor and channel they use.
   if (FPage)
     FEnvironment->RemoveDownloadHandler(FPage);
@@ -417,11 +419,17 @@ void TQtWebBrowser::ShowPrintUI()
   if (!FView || FPrinter)
     return;
   FPrinter = std::make_unique<QPrinter>();
-  QPrintDialog dialog(FPrinter.get(), FView);
-  if (dialog.exec() == QDialog::Accepted)
-    FView->print(FPrinter.get()); // the printer stays until printFinished
-  else
-    FPrinter.reset();
+  // Without a loop of its own: the tab may close while the dialog is open, and the dialog goes first.
+  auto *dialog = new QPrintDialog(FPrinter.get(), FView);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  FPrintDialog = dialog;
+  connect(dialog, &QDialog::finished, this, [this](int AResult) {
+    if (AResult == QDialog::Accepted && FView)
+      FView->print(FPrinter.get()); // the printer stays until printFinished
+    else
+      FPrinter.reset();
+  });
+  dialog->open();
 }
 
 void TQtWebBrowser::PrintToPdf(const QString &AFileName)

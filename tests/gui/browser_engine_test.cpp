@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QShortcut>
 #include <QTcpServer>
@@ -186,6 +187,7 @@ private Q_SLOTS:
   void scriptOutcomes_data();
   void scriptOutcomes();
   void scriptsKeepTheirDeclarations();
+  void printDialogGoesWithItsTab();
   void restartOnlyFromTheMakersPages();
   void acceleratorKeyReachesTheTabNotThePage();
   void banksShareNoCookies();
@@ -418,6 +420,42 @@ void TBrowserEngineTest::scriptsKeepTheirDeclarations()
   QCOMPARE(tab.Eval(QStringLiteral("window.tarvoKept")), QStringLiteral("3"));
   // Running it again is no error.
   QCOMPARE(tab.Run(declare).ErrorCode, 0);
+}
+
+void TBrowserEngineTest::printDialogGoesWithItsTab()
+{
+  const auto openDialogs = []() {
+    QList<QPrintDialog *> dialogs;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+      if (auto *dialog = qobject_cast<QPrintDialog *>(widget); dialog && dialog->isVisible())
+        dialogs << dialog;
+    return dialogs;
+  };
+  auto tab = std::make_unique<TTab>(FBank0.get());
+  QVERIFY(tab->Load(FHttp.URL(QStringLiteral("/form"))));
+  // The page asks; the call returns while the dialog is open.
+  QCOMPARE(tab->Eval(QStringLiteral("window.print(); 1")), QStringLiteral("1"));
+  QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
+  QPointer<QPrintDialog> dialog = openDialogs().value(0);
+  // Asked again while it is open: still one dialog.
+  tab->Frame->Browser()->ShowPrintUI();
+  QCOMPARE(openDialogs().size(), 1);
+
+  tab.reset();
+  QVERIFY(dialog.isNull());
+  QCoreApplication::processEvents();
+  QVERIFY(openDialogs().isEmpty());
+
+  // Cancelled, the dialog goes and a later request opens a new one.
+  TTab other(FBank0.get());
+  QVERIFY(other.Load(FHttp.URL(QStringLiteral("/form"))));
+  other.Frame->Browser()->ShowPrintUI();
+  QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
+  dialog = openDialogs().value(0);
+  dialog->reject();
+  QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), PageTimeout);
+  other.Frame->Browser()->ShowPrintUI();
+  QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
 }
 
 void TBrowserEngineTest::restartOnlyFromTheMakersPages()
