@@ -2,6 +2,7 @@
 
 #include "app/AppConst.h"
 #include "platform/uHttpClient.h"
+#include "platform/uLogSafeText.h"
 #include "platform/uPlatform.h"
 
 #include <QDateTime>
@@ -91,8 +92,9 @@ void TDebugLogger::Log(const QString &AMsg)
 {
   if (!FUseLog)
     return;
+  // Messages carry text from pages, peers and files: none of it may start a line of its own.
   const QString line =
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + u" | " + AMsg;
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + u" | " + LogSafeText(AMsg);
   Platform::DebugOutput(line);
   WriteLine(line);
 }

@@ -14,7 +14,8 @@ struct TLogInfo {
 };
 
 // The process's diagnostic log: one file per process (the process id is in its name), every line
-// flushed at once so the file is complete up to the last line even after a crash.
+// flushed at once so the file is complete up to the last line even after a crash. Each message is
+// one line: control characters in it are written as escapes (LogSafeText).
 class TDebugLogger {
 public:
   TDebugLogger(const QString &AFileName, bool AUseLog);

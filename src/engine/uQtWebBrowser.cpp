@@ -52,6 +52,23 @@ QWebEngineScript DocumentCreationScript(const QString &AName, const QString &ASo
 
 QString EncodedURL(const QUrl &AURL) { return AURL.toString(QUrl::FullyEncoded); }
 
+// The member of the object a guarded script completes with when it threw.
+const QString ScriptErrorMember = QStringLiteral("tarvoScriptThrew");
+
+// The script inside a try statement: its completion value is the script's own, and a throw completes
+// with a marked object instead, since the engine reports a throw as a null result. No eval, which a
+// page's content security policy may forbid; the script's own line breaks keep a closing comment
+// from swallowing the brace.
+QString GuardedScript(const QString &AScript)
+{
+  return u"try {\n" + AScript + u"\n} catch {\n({" + ScriptErrorMember + u": true});\n}";
+}
+
+bool ScriptThrew(const QVariant &AResult)
+{
+  return AResult.metaType().id() == QMetaType::QVariantMap && AResult.toMap().value(ScriptErrorMember).toBool();
+}
+
 // Answered later, as the engine answers its asynchronous calls.
 void CompleteLater(QObject *AContext, TWebBrowser::TCompletionHandler AHandler, bool ASucceeded)
 {
@@ -67,6 +84,8 @@ TQtWebBrowser::TQtWebBrowser(TWebEnvironment *AEnvironment) : FEnvironment(AEnvi
 
 TQtWebBrowser::~TQtWebBrowser()
 {
+  // An open print dialog uses the printer and the view.
+  delete FPrintDialog;
   // Pages go before their profile, and before the interceptor and channel they use.
   if (FPage)
     FEnvironment->RemoveDownloadHandler(FPage);
@@ -347,9 +366,13 @@ void TQtWebBrowser::ExecuteScriptWithResult(const QString &AScript, TScriptResul
   if (!FPage)
     return;
   QPointer<TQtWebBrowser> self(this);
-  FPage->runJavaScript(AScript, QWebEngineScript::MainWorld,
+  FPage->runJavaScript(GuardedScript(AScript), QWebEngineScript::MainWorld,
                        [self, handler = std::move(AHandler)](const QVariant &result) {
-                         if (self && handler)
+                         if (!self || !handler)
+                           return;
+                         if (ScriptThrew(result))
+                           handler(ScriptErrorCode, QStringLiteral("null"));
+                         else
                            handler(0, ScriptResultJson(result));
                        });
 }
@@ -396,11 +419,17 @@ void TQtWebBrowser::ShowPrintUI()
   if (!FView || FPrinter)
     return;
   FPrinter = std::make_unique<QPrinter>();
-  QPrintDialog dialog(FPrinter.get(), FView);
-  if (dialog.exec() == QDialog::Accepted)
-    FView->print(FPrinter.get()); // the printer stays until printFinished
-  else
-    FPrinter.reset();
+  // Without a loop of its own: the tab may close while the dialog is open, and the dialog goes first.
+  auto *dialog = new QPrintDialog(FPrinter.get(), FView);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  FPrintDialog = dialog;
+  connect(dialog, &QDialog::finished, this, [this](int AResult) {
+    if (AResult == QDialog::Accepted && FView)
+      FView->print(FPrinter.get()); // the printer stays until printFinished
+    else
+      FPrinter.reset();
+  });
+  dialog->open();
 }
 
 void TQtWebBrowser::PrintToPdf(const QString &AFileName)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QKeyEvent;
+class QPrintDialog;
 class QPrinter;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
@@ -90,7 +91,8 @@ private:
   QPointer<TQtWebView> FView;
   QWebEnginePage *FPage = nullptr;
   QPointer<QWebEngineView> FDevTools;
-  std::unique_ptr<QPrinter> FPrinter;
+  std::unique_ptr<QPrinter> FPrinter; // from the print dialog until printing has finished
+  QPointer<QPrintDialog> FPrintDialog;
   QList<TFilter> FFilters;
   QString FFindText;
   double FLastZoomFactor = 1.0;

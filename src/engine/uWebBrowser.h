@@ -109,7 +109,9 @@ public:
   virtual void Stop() = 0;
 
   // Scripts run in the page's own world. ExecuteScript raises OnExecuteScriptCompleted with the
-  // identifier; ExecuteScriptWithResult hands the outcome to AHandler only.
+  // identifier; ExecuteScriptWithResult hands the outcome to AHandler only. The error code is 0, or
+  // ScriptErrorCode with the result "null" when the script threw; a script that does not compile
+  // gives 0 and "null", as one returning null.
   using TScriptResultHandler = std::function<void(int AErrorCode, const QString &AResultJson)>;
   virtual void ExecuteScript(const QString &AScript, int AExecutionID = 0) = 0;
   virtual void ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler) = 0;
@@ -172,6 +174,9 @@ public:
   std::function<void(bool ASucceeded)> OnPrintToPdfCompleted;
   std::function<void(int AMatches, int AActiveMatch)> OnFindResult;
 };
+
+// The error code of a script that threw (the script engine's "error reported").
+inline constexpr int ScriptErrorCode = int(0x80020101u);
 
 // A value as the engine reports script results and messages in JSON: "null" for nothing.
 QString ScriptResultJson(const QVariant &AValue);

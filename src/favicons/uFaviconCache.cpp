@@ -1,111 +1,47 @@
 #include "favicons/uFaviconCache.h"
 
 #include "app/SegoeFonts.h"
-#include "app/uCommon.h"
+#include "favicons/uFaviconKeys.h"
+#include "favicons/uFaviconPng.h"
 #include "favicons/uImageList.h"
-#include "platform/uHttpClient.h"
 #include "platform/uPlatform.h"
 
 #include <QFont>
-#include <QHash>
-#include <QBuffer>
-#include <QImageReader>
-#include <QMutex>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QThread>
-#include <QUrl>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
+
+using FaviconKeys::AddressKey;
+using FaviconKeys::HostKey;
+using FaviconKeys::PathKey;
 
 namespace {
 
 constexpr int FetchTimeoutMs = 15000;
-const QByteArray PngSignature("\x89PNG\r\n\x1A\n", 8);
 // The image reader's name for a decoding failure in the debugger output.
 constexpr const char16_t *DecoderName = u"QImageReader";
 
-// The URL parts behind the path and host keys; none for an address without scheme or host.
-bool ParseForKeys(const QString &AURL, QString &AHost, QString &APath)
-{
-  const QUrl url(AURL.trimmed());
-  if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-    return false;
-  AHost = url.host();
-  APath = url.path();
-  return true;
-}
-
-QImage DecodePng(const QByteArray &ABytes, QString &AError)
-{
-  QBuffer buffer;
-  buffer.setData(ABytes);
-  QImageReader reader(&buffer, "png");
-  const QImage image = reader.read();
-  if (image.isNull())
-    AError = reader.errorString();
-  return image.convertToFormat(QImage::Format_ARGB32);
-}
-
 } // namespace
 
-struct TFaviconCache::TShared {
-  mutable QMutex Lock;
-  QHash<QString, TFaviconEntry> Cache;
-  // Cleared by the cache's destructor; download threads post their results only while it is set.
-  QObject *Receiver = nullptr;
-
-  // Queues AWork to the main thread unless the cache is gone.
-  void PostToMain(std::function<void()> AWork)
-  {
-    QMutexLocker locker(&Lock);
-    if (Receiver)
-      QMetaObject::invokeMethod(Receiver, std::move(AWork), Qt::QueuedConnection);
-  }
-};
-
 TFaviconCache::TFaviconCache(TImageList *AImages, const QString &AFaviconsFolder)
-    : FImages(AImages), FShared(std::make_shared<TShared>()), FDiskCache(AFaviconsFolder)
+    : FImages(AImages), FDiskCache(AFaviconsFolder),
+      FFetcher([this](const QString &AURL, const QImage &ABitmap) { TakeDownloaded(AURL, ABitmap); }, FetchTimeoutMs)
 {
-  FShared->Receiver = &FReceiver;
+  // Appended as they are, even when the font draws both alike: their indices are fixed.
   const QString font = IconFont::IconFontName();
   FDefaultPageIconIndex = AddBitmapSafe(RenderGlyph(IconFont::Glyph::Globe, font, 16, 16, QColor(0x40, 0x40, 0x40)));
   FNewTabIconIndex = AddBitmapSafe(RenderGlyph(IconFont::Glyph::Globe, font, 14, 16, QColor(0x77, 0x77, 0x77)));
 }
 
-TFaviconCache::~TFaviconCache()
-{
-  QMutexLocker locker(&FShared->Lock);
-  FShared->Receiver = nullptr;
-}
+TFaviconCache::~TFaviconCache() = default;
 
-// ---- keys ----
-
-QString TFaviconCache::AddressKey(const QString &AURL) { return AURL.trimmed().toLower(); }
-
-QString TFaviconCache::PathKey(const QString &AURL)
-{
-  QString host, path;
-  if (!ParseForKeys(AURL, host, path))
-    return {};
-  if (path.isEmpty() || path == u"/")
-    return AsciiLowerCase(host);
-  return AsciiLowerCase(host + path.left(path.lastIndexOf(u'/') + 1));
-}
-
-QString TFaviconCache::HostKey(const QString &AURL)
-{
-  QString host, path;
-  return ParseForKeys(AURL, host, path) ? AsciiLowerCase(host) : QString();
-}
+// ---- lookups ----
 
 std::optional<TFaviconEntry> TFaviconCache::FindEntry(const QString &AKey) const
 {
-  QMutexLocker locker(&FShared->Lock);
-  const auto found = FShared->Cache.constFind(AKey);
-  if (found == FShared->Cache.cend())
+  const auto found = FCache.constFind(AKey);
+  if (found == FCache.cend())
     return std::nullopt;
   return found.value();
 }
@@ -115,7 +51,7 @@ QString TFaviconCache::GetFaviconIDForURL(const QString &AURL) const
   if (AURL.isEmpty())
     return {};
   for (const QString &key : {AddressKey(AURL), PathKey(AURL), HostKey(AURL)}) {
-    if (!key.isEmpty() && FindEntry(key))
+    if (!key.isEmpty() && FCache.contains(key))
       return key;
   }
   return {};
@@ -124,21 +60,17 @@ QString TFaviconCache::GetFaviconIDForURL(const QString &AURL) const
 int TFaviconCache::GetIconIndex(const QString &AURL) const
 {
   const QString key = GetFaviconIDForURL(AURL);
-  return key.isEmpty() ? -1 : FindEntry(key)->ImageIndex;
+  return key.isEmpty() ? -1 : FCache.value(key).ImageIndex;
 }
 
 QString TFaviconCache::GetCacheKeyForURL(const QString &AURL) const
 {
   for (const QString &key : {AddressKey(AURL), PathKey(AURL)}) {
-    if (!key.isEmpty() && FindEntry(key))
+    if (!key.isEmpty() && FCache.contains(key))
       return key;
   }
   return HostKey(AURL);
 }
-
-static std::atomic<int> GRunningFetches{0};
-
-int TFaviconCache::RunningFetches() { return GRunningFetches; }
 
 // ---- images ----
 
@@ -175,15 +107,33 @@ QImage TFaviconCache::RenderGlyph(char16_t AGlyph, const QString &AFontName, int
   return result;
 }
 
+QImage TFaviconCache::CutToListSize(const QImage &ABitmap) const
+{
+  // Cut, not scaled: a larger icon keeps its top-left corner, a smaller one gets a transparent rest.
+  return ABitmap.convertToFormat(QImage::Format_ARGB32).copy(0, 0, FImages->Width(), FImages->Height());
+}
+
 int TFaviconCache::AddBitmapSafe(const QImage &ABitmap)
 {
   if (ABitmap.isNull() || !FImages)
     return -1;
-  // Cut, not scaled: a larger icon keeps its top-left corner, a smaller one gets a transparent rest.
-  const QImage cut = ABitmap.convertToFormat(QImage::Format_ARGB32).copy(0, 0, FImages->Width(), FImages->Height());
-  const int index = FImages->Add(cut);
+  const int index = FImages->Add(CutToListSize(ABitmap));
   if (index < 0)
     Platform::DebugOutput(QStringLiteral("AddBitmapSafe ERROR: TImageList the image list refused the image"));
+  return index;
+}
+
+int TFaviconCache::AddOrShare(const QImage &ABitmap)
+{
+  if (ABitmap.isNull() || !FImages)
+    return -1;
+  const QImage cut = CutToListSize(ABitmap);
+  const QByteArray pixels(reinterpret_cast<const char *>(cut.constBits()), cut.sizeInBytes());
+  if (const auto found = FIndexByPixels.constFind(pixels); found != FIndexByPixels.cend())
+    return found.value();
+  const int index = AddBitmapSafe(cut);
+  if (index >= 0)
+    FIndexByPixels.insert(pixels, index);
   return index;
 }
 
@@ -193,25 +143,29 @@ void TFaviconCache::StoreEntry(const QString &AURL, int AIndex)
   Platform::DebugOutput(u"Cache store key=" + key);
   if (AIndex < 0)
     return;
-  QMutexLocker locker(&FShared->Lock);
-  FShared->Cache.insert(key, {AIndex, TFaviconSource::fsGoogle, TFaviconScope::fsPath});
+  FCache.insert(key, {AIndex, TFaviconSource::fsGoogle, TFaviconScope::fsPath});
 }
 
 void TFaviconCache::DecodeAndStore(const QString &AURL, const QByteArray &ABytes)
 {
   if (ABytes.size() < 8)
     return;
-  if (!ABytes.startsWith(PngSignature)) {
+  if (!FaviconPng::HasSignature(ABytes)) {
     Platform::DebugOutput(u"Favicon skipped – not PNG, URL=" + AURL);
     return;
   }
   QString error;
-  const QImage bitmap = DecodePng(ABytes, error);
+  const QImage bitmap = FaviconPng::Decode(ABytes, error);
   if (bitmap.isNull()) {
     Platform::DebugOutput(u"FaviconCache decode ERROR: " + QString::fromUtf16(DecoderName) + u' ' + error);
     return;
   }
-  const int index = AddBitmapSafe(bitmap);
+  const std::optional<TFaviconEntry> known = FindEntry(AddressKey(AURL));
+  const int index = AddOrShare(bitmap);
+  // Icons decoded from PNG data are on disk already: a page reporting the same icon again changes
+  // nothing.
+  if (index >= 0 && known && known->ImageIndex == index && known->Scope == TFaviconScope::fsPath)
+    return;
   StoreEntry(AURL, index);
   FDiskCache.Save(AURL, ABytes);
   if (index >= 0 && OnReady)
@@ -224,15 +178,15 @@ void TFaviconCache::EnqueueFromWebView(const QString &AURL, const QByteArray &AR
     DecodeAndStore(AURL, ARawBytes);
     return;
   }
-  FShared->PostToMain([this, url = AURL, bytes = ARawBytes]() { DecodeAndStore(url, bytes); });
+  QMetaObject::invokeMethod(
+      &FReceiver, [this, url = AURL, bytes = ARawBytes]() { DecodeAndStore(url, bytes); }, Qt::QueuedConnection);
 }
 
 void TFaviconCache::SetUserIcon(const QString &AURL, const QByteArray &ABytes)
 {
   DecodeAndStore(AURL, ABytes);
-  QMutexLocker locker(&FShared->Lock);
-  const auto found = FShared->Cache.find(AddressKey(AURL));
-  if (found != FShared->Cache.end()) {
+  const auto found = FCache.find(AddressKey(AURL));
+  if (found != FCache.end()) {
     found->Source = TFaviconSource::fsUser;
     found->Scope = TFaviconScope::fsPath;
   }
@@ -246,7 +200,7 @@ void TFaviconCache::PreloadFromDisk(const QStringList &AURLs)
     QImage bitmap;
     if (!FDiskCache.TryLoad(url, bitmap))
       continue;
-    const int index = AddBitmapSafe(bitmap);
+    const int index = AddOrShare(bitmap);
     if (index >= 0)
       StoreEntry(url, index);
   }
@@ -258,37 +212,19 @@ void TFaviconCache::FetchAsync(const QString &AURL)
 {
   const QString key = AddressKey(AURL);
   const QString pathKey = PathKey(AURL);
-  ++GRunningFetches;
-  std::thread([this, shared = FShared, url = AURL, key, pathKey]() {
-    const auto finish = qScopeGuard([]() { --GRunningFetches; });
-    {
-      // One check-and-insert: concurrent calls for one address start one download.
-      QMutexLocker locker(&shared->Lock);
-      if (shared->Cache.contains(key) || (!pathKey.isEmpty() && shared->Cache.contains(pathKey)))
-        return;
-      shared->Cache.insert(key, {-1, TFaviconSource::fsGoogle, TFaviconScope::fsDomain});
-    }
-    // The key ignores surrounding blanks, so the request must too.
-    const HttpClient::TResponse response = HttpClient::Get(url.trimmed(), FetchTimeoutMs);
-    if (response.Status != 200 || !response.Body.startsWith(PngSignature))
-      return;
-    QString error;
-    const QImage bitmap = DecodePng(response.Body, error);
-    if (bitmap.isNull())
-      return;
-    shared->PostToMain([this, url, bitmap]() { TakeDownloaded(url, bitmap); });
-  }).detach();
+  // Each address is tried once per run: the marker goes in before the request is queued.
+  if (FCache.contains(key) || (!pathKey.isEmpty() && FCache.contains(pathKey)))
+    return;
+  FCache.insert(key, {-1, TFaviconSource::fsGoogle, TFaviconScope::fsDomain});
+  FFetcher.Fetch(AURL);
 }
 
 void TFaviconCache::TakeDownloaded(const QString &AURL, const QImage &ABitmap)
 {
-  const int index = AddBitmapSafe(ABitmap);
+  const int index = AddOrShare(ABitmap);
   if (index < 0)
     return;
-  {
-    QMutexLocker locker(&FShared->Lock);
-    FShared->Cache.insert(AddressKey(AURL), {index, TFaviconSource::fsGoogle, TFaviconScope::fsDomain});
-  }
+  FCache.insert(AddressKey(AURL), {index, TFaviconSource::fsGoogle, TFaviconScope::fsDomain});
   if (OnReady)
     OnReady(AURL, index);
 }

@@ -1,15 +1,16 @@
 #pragma once
 #include "favicons/uFaviconDiskCache.h"
+#include "favicons/uFaviconFetcher.h"
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class TImageList;
@@ -25,12 +26,13 @@ struct TFaviconEntry {
 
 // Which icon of the shared 16 x 16 image list belongs to an address. Icons come from the page
 // (PNG bytes the engine hands over), from the user, from the disk cache of earlier runs and from
-// background downloads. Entries are stored under address keys; lookups also try the address's
-// directory (path key) and its host (host key).
+// background downloads. Entries are stored under address keys; lookups also try the path key and
+// the host key (FaviconKeys). An icon equal to one already in the list shares its image, so the
+// list grows with the number of different icons, not of addresses.
 //
-// Main thread only, except that page-icon bytes may be handed over from any thread; downloads run
-// on threads of their own and hand their results to the main thread. A download still running
-// when the cache is destroyed drops its result.
+// Main thread only, except that page-icon bytes may be handed over from any thread. Downloads run
+// on the fetcher's worker thread and hand their results to the main thread; destroying the cache
+// aborts them and waits for that thread.
 class TFaviconCache {
 public:
   using TFaviconReadyEvent = std::function<void(const QString &AURL, int AImageIndex)>;
@@ -46,9 +48,11 @@ public:
   QString GetCacheKeyForURL(const QString &AURL) const;
   std::optional<TFaviconEntry> FindEntry(const QString &AKey) const;
 
-  // Downloads the address itself once per run and takes the answer when it is a PNG.
+  // Downloads the address itself once per run and takes the answer when it is a PNG. Whether the
+  // address was asked for is decided here, before anything is queued.
   void FetchAsync(const QString &AURL);
   // Page-icon bytes (PNG; anything else is skipped) from any thread; decoded on the main thread.
+  // An icon the address already has changes nothing, neither the list nor its disk file.
   void EnqueueFromWebView(const QString &AURL, const QByteArray &ARawBytes);
   // A PNG chosen by the user for the address.
   void SetUserIcon(const QString &AURL, const QByteArray &ABytes);
@@ -59,18 +63,11 @@ public:
   int NewTabIconIndex() const { return FNewTabIconIndex; }
   TImageList *Images() const { return FImages; }
   const TFaviconDiskCache &DiskCache() const { return FDiskCache; }
-  // Download threads of all caches that have not ended yet.
-  static int RunningFetches();
+  // Downloads queued and not yet ended.
+  int RunningFetches() const { return FFetcher.Pending(); }
 
   // Raised on the main thread when an icon has been added.
   TFaviconReadyEvent OnReady;
-
-  // The address trimmed and lower-cased (all letters).
-  static QString AddressKey(const QString &AURL);
-  // Host plus the path's directory ("host/dir/"), or the host alone for an empty or "/" path;
-  // ASCII letters lower-cased. Empty for an address without scheme or host.
-  static QString PathKey(const QString &AURL);
-  static QString HostKey(const QString &AURL);
 
   // One icon-font character drawn into an APixelSize square with straight alpha taken from the
   // drawn pixels' brightness.
@@ -78,18 +75,21 @@ public:
                             const QColor &AColor);
 
 private:
-  struct TShared;
-
+  QImage CutToListSize(const QImage &ABitmap) const;
   // Cuts the image to the list's size and appends it; -1 on failure.
   int AddBitmapSafe(const QImage &ABitmap);
+  // The index of an equal image added before, else AddBitmapSafe.
+  int AddOrShare(const QImage &ABitmap);
   void StoreEntry(const QString &AURL, int AIndex);
   void DecodeAndStore(const QString &AURL, const QByteArray &ABytes);
   void TakeDownloaded(const QString &AURL, const QImage &ABitmap);
 
   TImageList *FImages;
-  std::shared_ptr<TShared> FShared; // the dictionary and its lock, shared with download threads
+  QHash<QString, TFaviconEntry> FCache;
+  QHash<QByteArray, int> FIndexByPixels; // the pixels of every icon added, to share equal ones
   TFaviconDiskCache FDiskCache;
   int FDefaultPageIconIndex = -1;
   int FNewTabIconIndex = -1;
-  QObject FReceiver; // queued work for the main thread is delivered through it
+  QObject FReceiver; // page icons from other threads reach the main thread through it
+  TFaviconFetcher FFetcher; // last: destroyed first, so no download outlives what it writes to
 };

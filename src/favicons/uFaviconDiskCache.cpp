@@ -1,6 +1,6 @@
 #include "favicons/uFaviconDiskCache.h"
 
-#include "favicons/uFaviconCache.h"
+#include "favicons/uFaviconKeys.h"
 #include "platform/uPlatform.h"
 
 #include <QCryptographicHash>
@@ -21,7 +21,7 @@ TFaviconDiskCache::TFaviconDiskCache(const QString &ABasePath) : FBasePath(ABase
 QString TFaviconDiskCache::GetFileName(const QString &AURL) const
 {
   const QByteArray digest =
-      QCryptographicHash::hash(TFaviconCache::AddressKey(AURL).toUtf8(), QCryptographicHash::Sha1).toHex();
+      QCryptographicHash::hash(FaviconKeys::AddressKey(AURL).toUtf8(), QCryptographicHash::Sha1).toHex();
   return FBasePath + u'/' + QString::fromLatin1(digest);
 }
 

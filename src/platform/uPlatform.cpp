@@ -1,5 +1,7 @@
 #include "platform/uPlatform.h"
 
+#include "platform/uLogSafeText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -82,7 +84,7 @@ QStringList LocalIPv4Addresses()
   return result;
 }
 
-void DebugOutput(const QString &AText) { qCDebug(lcTarvoDebug).noquote() << AText; }
+void DebugOutput(const QString &AText) { qCDebug(lcTarvoDebug).noquote() << LogSafeText(AText); }
 
 void MaskFloatingPointExceptions()
 {

@@ -23,7 +23,8 @@ QString OSDescription();
 // IPv4 addresses the machine's own host name resolves to, in the resolver's order.
 QStringList LocalIPv4Addresses();
 
-// Diagnostic output for a debugger or the terminal (stderr through a logging category).
+// Diagnostic output for a debugger or the terminal (stderr through a logging category), as one line
+// (LogSafeText).
 void DebugOutput(const QString &AText);
 
 // Floating-point faults give their default special results instead of signals.

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QShortcut>
 #include <QTcpServer>
@@ -103,8 +105,9 @@ public:
     Frame->OnPluginData = [this](TBrowserFrame *, const QHash<QString, QString> &data) {
       FieldValues = data;
     };
-    Frame->OnExeScriptCompleted = [this](TBrowserFrame *, int, const QString &json, int id) {
+    Frame->OnExeScriptCompleted = [this](TBrowserFrame *, int error, const QString &json, int id) {
       ScriptResults.insert(id, json);
+      ScriptErrors.insert(id, error);
     };
     Frame->show();
     Frame->StartBrowser();
@@ -117,16 +120,24 @@ public:
     return QTest::qWaitFor([&]() { return Completions > before; }, PageTimeout);
   }
 
-  // The script's result as JSON text; "timeout" when none came.
-  QString Eval(const QString &AScript)
+  struct TScriptOutcome {
+    int ErrorCode = 0;
+    QString Json; // "timeout" when no answer came
+  };
+
+  TScriptOutcome Run(const QString &AScript)
   {
-    auto result = std::make_shared<QString>();
-    Frame->Browser()->ExecuteScriptWithResult(AScript,
-                                              [result](int, const QString &json) { *result = json; });
-    if (!QTest::qWaitFor([&]() { return !result->isEmpty(); }, PageTimeout))
-      return QStringLiteral("timeout");
-    return *result;
+    auto outcome = std::make_shared<TScriptOutcome>();
+    Frame->Browser()->ExecuteScriptWithResult(AScript, [outcome](int error, const QString &json) {
+      *outcome = {error, json};
+    });
+    if (!QTest::qWaitFor([&]() { return !outcome->Json.isEmpty(); }, PageTimeout))
+      return {0, QStringLiteral("timeout")};
+    return *outcome;
   }
+
+  // The script's result as JSON text; "timeout" when none came.
+  QString Eval(const QString &AScript) { return Run(AScript).Json; }
 
   // Gives the page's input field the keyboard.
   bool FocusField()
@@ -149,6 +160,7 @@ public:
   std::vector<THotKeyAction> HotKeys;
   QHash<QString, QString> FieldValues;
   QHash<int, QString> ScriptResults;
+  QHash<int, int> ScriptErrors;
 };
 
 } // namespace
@@ -172,6 +184,10 @@ private Q_SLOTS:
   void windowOpenAndCloseReachTheTab();
   void printPageStaysInItsTab();
   void webMessageRoundTrip();
+  void scriptOutcomes_data();
+  void scriptOutcomes();
+  void scriptsKeepTheirDeclarations();
+  void printDialogGoesWithItsTab();
   void restartOnlyFromTheMakersPages();
   void acceleratorKeyReachesTheTabNotThePage();
   void banksShareNoCookies();
@@ -353,6 +369,95 @@ void TBrowserEngineTest::webMessageRoundTrip()
   QTRY_COMPARE_WITH_TIMEOUT(tab.ScriptResults.value(3), QStringLiteral("\"it's zpět|info|3\""), PageTimeout);
 }
 
+void TBrowserEngineTest::scriptOutcomes_data()
+{
+  QTest::addColumn<QString>("page");
+  QTest::addColumn<QString>("script");
+  QTest::addColumn<int>("errorCode");
+  QTest::addColumn<QString>("json");
+  const int threw = ScriptErrorCode;
+  for (const char *page : {"/form", "/strict"}) {
+    const auto row = [page](const char *AName) -> QTestData & { return QTest::addRow("%s %s", page, AName); };
+    row("value") << page << "1 + 1" << 0 << "2";
+    row("text") << page << "document.title" << 0 << (qstrcmp(page, "/form") == 0 ? "\"Form\"" : "\"Strict\"");
+    row("null") << page << "null" << 0 << "null";
+    row("nothing") << page << "undefined" << 0 << "null";
+    row("statements") << page << "var tarvoTwice = 5; tarvoTwice * 2;" << 0 << "10";
+    row("closing line comment") << page << "'x' // the end" << 0 << "\"x\"";
+    row("throws an error") << page << "throw new Error('no')" << threw << "null";
+    row("throws null") << page << "throw null" << threw << "null";
+    row("fails while running") << page << "null.member" << threw << "null";
+    row("fails after a value") << page << "1; tarvoUndefinedFunction()" << threw << "null";
+  }
+}
+
+void TBrowserEngineTest::scriptOutcomes()
+{
+  QFETCH(QString, page);
+  QFETCH(QString, script);
+  QFETCH(int, errorCode);
+  QFETCH(QString, json);
+  TTab tab(FBank0.get());
+  QVERIFY(tab.Load(FHttp.URL(page)));
+  const TTab::TScriptOutcome outcome = tab.Run(script);
+  QCOMPARE(outcome.Json, json);
+  QCOMPARE(outcome.ErrorCode, errorCode);
+  // The same through the completion event.
+  tab.Frame->Browser()->ExecuteScript(script, 7);
+  QTRY_VERIFY_WITH_TIMEOUT(tab.ScriptResults.contains(7), PageTimeout);
+  QCOMPARE(tab.ScriptResults.value(7), json);
+  QCOMPARE(tab.ScriptErrors.value(7), errorCode);
+}
+
+void TBrowserEngineTest::scriptsKeepTheirDeclarations()
+{
+  TTab tab(FBank0.get());
+  QVERIFY(tab.Load(FHttp.URL(QStringLiteral("/form"))));
+  const QString declare = QStringLiteral("function tarvoLater() { return 7; } var tarvoKept = 3; let tarvoOnce = 1;");
+  QCOMPARE(tab.Run(declare).ErrorCode, 0);
+  // Functions and variables stay for the next script, as in a page's own script.
+  QCOMPARE(tab.Eval(QStringLiteral("tarvoLater() + tarvoKept")), QStringLiteral("10"));
+  QCOMPARE(tab.Eval(QStringLiteral("window.tarvoKept")), QStringLiteral("3"));
+  // Running it again is no error.
+  QCOMPARE(tab.Run(declare).ErrorCode, 0);
+}
+
+void TBrowserEngineTest::printDialogGoesWithItsTab()
+{
+  const auto openDialogs = []() {
+    QList<QPrintDialog *> dialogs;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+      if (auto *dialog = qobject_cast<QPrintDialog *>(widget); dialog && dialog->isVisible())
+        dialogs << dialog;
+    return dialogs;
+  };
+  auto tab = std::make_unique<TTab>(FBank0.get());
+  QVERIFY(tab->Load(FHttp.URL(QStringLiteral("/form"))));
+  // The page asks; the call returns while the dialog is open.
+  QCOMPARE(tab->Eval(QStringLiteral("window.print(); 1")), QStringLiteral("1"));
+  QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
+  QPointer<QPrintDialog> dialog = openDialogs().value(0);
+  // Asked again while it is open: still one dialog.
+  tab->Frame->Browser()->ShowPrintUI();
+  QCOMPARE(openDialogs().size(), 1);
+
+  tab.reset();
+  QVERIFY(dialog.isNull());
+  QCoreApplication::processEvents();
+  QVERIFY(openDialogs().isEmpty());
+
+  // Cancelled, the dialog goes and a later request opens a new one.
+  TTab other(FBank0.get());
+  QVERIFY(other.Load(FHttp.URL(QStringLiteral("/form"))));
+  other.Frame->Browser()->ShowPrintUI();
+  QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
+  dialog = openDialogs().value(0);
+  dialog->reject();
+  QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), PageTimeout);
+  other.Frame->Browser()->ShowPrintUI();
+  QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
+}
+
 void TBrowserEngineTest::restartOnlyFromTheMakersPages()
 {
   int restarts = 0;
@@ -421,6 +526,11 @@ void AddHttpPages(httplib::Server &AServer)
   });
   AServer.Get("/blank", [](const httplib::Request &, httplib::Response &res) {
     Html(res, "<html><head><title>Blank</title></head><body>  \n\t  </body></html>");
+  });
+  // Scripts of its own only: no eval, no inline scripts.
+  AServer.Get("/strict", [](const httplib::Request &, httplib::Response &res) {
+    res.set_header("Content-Security-Policy", "script-src 'self'");
+    Html(res, "<html><head><title>Strict</title></head><body>Přísná stránka</body></html>");
   });
   AServer.Get("/popup", [](const httplib::Request &, httplib::Response &res) { Html(res, "<p>popup</p>"); });
   AServer.Get("/app/InspectionProtocolPrintPdf.aspx", [](const httplib::Request &, httplib::Response &res) {

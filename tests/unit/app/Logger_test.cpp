@@ -87,6 +87,25 @@ TEST(Logger, ASecondRunWithTheSameIdAppends)
   EXPECT_EQ(Message(lines[lines.size() - 2]), QStringLiteral("second"));
 }
 
+TEST(Logger, OutsideTextCannotStartALineOfItsOwn)
+{
+  TTestEnvironment environment;
+  TDebugLogger logger(environment.Root() + u"/Tarvo.log", true);
+  SetDebugLogger(&logger);
+  const qsizetype before = FileLines(logger.FileName()).size();
+  const QString escaped = QStringLiteral(R"(https://evil.example/\r\n2025-01-01 00:00:00.000 | STARTUP | PAGE_READY)");
+  logger.Log(QStringLiteral("WEB_MESSAGE | REJECTED | settings | SOURCE=https://evil.example/\r\n"
+                            "2025-01-01 00:00:00.000 | STARTUP | PAGE_READY"));
+  LogLine(QStringLiteral("TITLE | a\nb\rc"));
+  LogFmt("WEB_MESSAGE | REJECTED | %s | SOURCE=%s", "restart", "x\n\ny");
+  SetDebugLogger(nullptr);
+  const QStringList lines = FileLines(logger.FileName());
+  ASSERT_EQ(lines.size(), before + 3);
+  EXPECT_EQ(Message(lines[before]), u"WEB_MESSAGE | REJECTED | settings | SOURCE=" + escaped);
+  EXPECT_EQ(Message(lines[before + 1]), QStringLiteral("TITLE | a\\nb\\rc"));
+  EXPECT_EQ(Message(lines[before + 2]), QStringLiteral("WEB_MESSAGE | REJECTED | restart | SOURCE=x\\n\\ny"));
+}
+
 TEST(Logger, SwitchedOffWritesNothingAndNoLoggerIsHarmless)
 {
   TTestEnvironment environment;

@@ -1,5 +1,6 @@
 #include "app/AppConst.h"
 #include "app/uAppSettings.h"
+#include "app/uLogger.h"
 #include "browser/uBrowserFrame.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uFakeWebBrowser.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -621,6 +623,38 @@ TEST_F(BrowserFrameTest, JsonMessagesGoToTheirHandlerWithTheSender)
   Fake->SimulateStringMessage(maker, QStringLiteral(R"({"type":"settings","value":4})"));
 
   EXPECT_EQ(received, (QStringList{u"settings 1 " + maker, u"feedback true " + other}));
+}
+
+TEST_F(BrowserFrameTest, PageTextCannotAddLogLines)
+{
+  Ready();
+  Frame->SetWebMessageHandler(QStringLiteral("settings"), wmoMakerPages,
+                              [](const QJsonObject &, const QString &) {});
+  TTestEnvironment environment;
+  TDebugLogger logger(environment.Root() + u"/Tarvo.log", true);
+  SetDebugLogger(&logger);
+  const QString forged = QStringLiteral("\r\n2025-01-01 00:00:00.000 | STARTUP | PAGE_READY | URL=https://b.cz/");
+  const QString evil = u"https://evil.example/" + forged;
+  struct TCase {
+    const char *Name;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"rejected message", [&]() { Fake->SimulateJsonMessage(evil, QStringLiteral(R"({"type":"settings"})")); }},
+      {"rejected restart", [&]() { Fake->SimulateStringMessage(evil, QStringLiteral("restart")); }},
+      {"page title", [&]() { Fake->SimulateTitle(u"Title" + forged); }},
+  };
+  const auto lines = [&]() {
+    return QString::fromUtf8(ReadFileBytes(logger.FileName())).split(QStringLiteral("\r\n"));
+  };
+  for (const TCase &c : cases) {
+    const QStringList before = lines();
+    c.Act();
+    const QStringList after = lines();
+    ASSERT_EQ(after.size(), before.size() + 1) << c.Name;
+    EXPECT_TRUE(after[after.size() - 2].contains(QStringLiteral(R"(\r\n2025-01-01)"))) << c.Name;
+  }
+  SetDebugLogger(nullptr);
 }
 
 TEST_F(BrowserFrameTest, JsonMemberText)

@@ -1,4 +1,5 @@
 #include "favicons/uFaviconCache.h"
+#include "favicons/uFaviconKeys.h"
 #include "favicons/uImageList.h"
 
 #include "app/SegoeFonts.h"
@@ -9,7 +10,10 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -54,6 +58,13 @@ QByteArray Encoded(const QImage &AImage, const char *AFormat)
 }
 
 QByteArray Png(int ASize) { return Encoded(QuadrantImage(ASize), "PNG"); }
+
+QByteArray SolidPng(QRgb AColour)
+{
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(AColour);
+  return Encoded(image, "PNG");
+}
 
 struct TReady {
   QString URL;
@@ -115,17 +126,18 @@ TEST_F(FaviconTest, KeyDerivationTable)
   };
   for (const TCase &c : cases) {
     const QString url = QString::fromUtf8(c.URL);
-    EXPECT_EQ(TFaviconCache::AddressKey(url), QString::fromUtf8(c.Address)) << c.URL;
-    EXPECT_EQ(TFaviconCache::PathKey(url), QString::fromUtf8(c.Path)) << c.URL;
-    EXPECT_EQ(TFaviconCache::HostKey(url), QString::fromUtf8(c.Host)) << c.URL;
+    EXPECT_EQ(FaviconKeys::AddressKey(url), QString::fromUtf8(c.Address)) << c.URL;
+    EXPECT_EQ(FaviconKeys::PathKey(url), QString::fromUtf8(c.Path)) << c.URL;
+    EXPECT_EQ(FaviconKeys::HostKey(url), QString::fromUtf8(c.Host)) << c.URL;
   }
 }
 
 TEST_F(FaviconTest, LookupsTryAddressThenPathThenHostKey)
 {
-  FCache->SetUserIcon(QStringLiteral("example.com"), Png(16));            // the host's entry
-  FCache->SetUserIcon(QStringLiteral("example.com/docs/"), Png(16));      // a directory's entry
-  FCache->SetUserIcon(QStringLiteral("https://example.com/docs/own"), Png(16));
+  // Three different icons, so each lookup shows which entry it found.
+  FCache->SetUserIcon(QStringLiteral("example.com"), SolidPng(qRgb(255, 0, 0)));       // the host's entry
+  FCache->SetUserIcon(QStringLiteral("example.com/docs/"), SolidPng(qRgb(0, 255, 0))); // a directory's entry
+  FCache->SetUserIcon(QStringLiteral("https://example.com/docs/own"), SolidPng(qRgb(0, 0, 255)));
   ASSERT_EQ(FImages.Count(), 5);
   struct TCase {
     const char *URL;
@@ -298,7 +310,7 @@ TEST_F(FaviconTest, UserIconsAreMarkedAndReplacedByLaterPageIcons)
 {
   const QString url = QStringLiteral("https://bank.example/");
   FCache->SetUserIcon(url, Png(16));
-  std::optional<TFaviconEntry> entry = FCache->FindEntry(TFaviconCache::AddressKey(url));
+  std::optional<TFaviconEntry> entry = FCache->FindEntry(FaviconKeys::AddressKey(url));
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->ImageIndex, 2);
   EXPECT_EQ(entry->Source, TFaviconSource::fsUser);
@@ -309,7 +321,7 @@ TEST_F(FaviconTest, UserIconsAreMarkedAndReplacedByLaterPageIcons)
   EXPECT_FALSE(FCache->FindEntry(QStringLiteral("https://svg.example/")));
 
   FCache->EnqueueFromWebView(url, Png(32));
-  entry = FCache->FindEntry(TFaviconCache::AddressKey(url));
+  entry = FCache->FindEntry(FaviconKeys::AddressKey(url));
   EXPECT_EQ(entry->ImageIndex, 3);
   EXPECT_EQ(entry->Source, TFaviconSource::fsGoogle);
 }
@@ -418,6 +430,8 @@ public:
   TIconServer()
   {
     auto &server = FServer.Server();
+    // One request per connection: a client that keeps its connection open would hold up the stop.
+    server.set_keep_alive_max_count(1);
     server.Get("/icon.png", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
       Count(ARequest);
       const QByteArray png = Png(16);
@@ -436,6 +450,7 @@ public:
       Count(ARequest);
       std::unique_lock<std::mutex> lock(FMutex);
       FReleased.wait_for(lock, std::chrono::seconds(20), [this]() { return FRelease; });
+      ++FAnswered[ARequest.path];
       AResponse.set_content(Png(16).toStdString(), "image/png");
     });
     FServer.Start();
@@ -447,6 +462,11 @@ public:
   {
     std::lock_guard<std::mutex> lock(FMutex);
     return FRequests[APath];
+  }
+  int Answered(const std::string &APath)
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FAnswered[APath];
   }
   void Release()
   {
@@ -466,10 +486,23 @@ private:
   std::condition_variable FReleased;
   bool FRelease = false;
   std::map<std::string, int> FRequests;
+  std::map<std::string, int> FAnswered;
   TLocalHttpServer FServer; // stopped first, while the handlers' state still exists
 };
 
-bool WaitForFetches() { return QTest::qWaitFor([]() { return TFaviconCache::RunningFetches() == 0; }, 30000); }
+bool WaitForFetches(const TFaviconCache &ACache)
+{
+  return QTest::qWaitFor([&]() { return ACache.RunningFetches() == 0; }, 30000);
+}
+
+// Names of this process's threads as the system knows them.
+QStringList ThreadNames()
+{
+  QStringList names;
+  for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    names << QString::fromUtf8(ReadFileBytes(u"/proc/self/task/" + task + u"/comm")).trimmed();
+  return names;
+}
 
 } // namespace
 
@@ -479,7 +512,7 @@ TEST_F(FaviconTest, FetchTakesAPngOnceAndSendsOneRequestPerAddress)
   const QString url = server.URL("/icon.png");
   FCache->FetchAsync(url);
   FCache->FetchAsync(u"  " + url + u" "); // the same address key
-  ASSERT_TRUE(WaitForFetches());
+  ASSERT_TRUE(WaitForFetches(*FCache));
   ASSERT_TRUE(QTest::qWaitFor([&]() { return !FReady.isEmpty(); }, 20000));
   EXPECT_EQ(server.Requests("/icon.png"), 1);
   ASSERT_EQ(FReady.size(), 1);
@@ -487,13 +520,13 @@ TEST_F(FaviconTest, FetchTakesAPngOnceAndSendsOneRequestPerAddress)
   EXPECT_EQ(FReady[0].Index, 2);
   EXPECT_TRUE(FReady[0].OnMainThread);
   EXPECT_EQ(FCache->GetIconIndex(url), 2);
-  const std::optional<TFaviconEntry> entry = FCache->FindEntry(TFaviconCache::AddressKey(url));
+  const std::optional<TFaviconEntry> entry = FCache->FindEntry(FaviconKeys::AddressKey(url));
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->Scope, TFaviconScope::fsDomain);
   EXPECT_TRUE(CacheFiles().isEmpty()); // downloads are not written to disk
 
   FCache->FetchAsync(url);
-  ASSERT_TRUE(WaitForFetches());
+  ASSERT_TRUE(WaitForFetches(*FCache));
   EXPECT_EQ(server.Requests("/icon.png"), 1);
 }
 
@@ -504,13 +537,13 @@ TEST_F(FaviconTest, FetchOfPagesAndFailuresLeavesAMarkerAndIsNotRepeated)
     const QString url = server.URL(path);
     FCache->FetchAsync(url);
     FCache->FetchAsync(url);
-    ASSERT_TRUE(WaitForFetches());
+    ASSERT_TRUE(WaitForFetches(*FCache));
     FCache->FetchAsync(url);
-    ASSERT_TRUE(WaitForFetches());
+    ASSERT_TRUE(WaitForFetches(*FCache));
     QCoreApplication::processEvents();
     EXPECT_EQ(server.Requests(path), 1) << path;
     EXPECT_EQ(FCache->GetIconIndex(url), -1) << path;
-    const std::optional<TFaviconEntry> marker = FCache->FindEntry(TFaviconCache::AddressKey(url));
+    const std::optional<TFaviconEntry> marker = FCache->FindEntry(FaviconKeys::AddressKey(url));
     ASSERT_TRUE(marker) << path;
     EXPECT_EQ(marker->ImageIndex, -1);
     EXPECT_EQ(marker->Scope, TFaviconScope::fsDomain);
@@ -518,8 +551,8 @@ TEST_F(FaviconTest, FetchOfPagesAndFailuresLeavesAMarkerAndIsNotRepeated)
   // Nothing listens here: the request fails and the marker stays as well.
   const QString refused = QStringLiteral("http://127.0.0.1:9/favicon.png");
   FCache->FetchAsync(refused);
-  ASSERT_TRUE(WaitForFetches());
-  EXPECT_EQ(FCache->FindEntry(TFaviconCache::AddressKey(refused)).value_or(TFaviconEntry{5}).ImageIndex, -1);
+  ASSERT_TRUE(WaitForFetches(*FCache));
+  EXPECT_EQ(FCache->FindEntry(FaviconKeys::AddressKey(refused)).value_or(TFaviconEntry{5}).ImageIndex, -1);
   EXPECT_TRUE(FReady.isEmpty());
   EXPECT_EQ(FImages.Count(), 2);
 }
@@ -533,19 +566,128 @@ TEST_F(FaviconTest, FetchDoesNotAskAgainForAnAddressWithAnIcon)
   // An entry under the path key counts too.
   FCache->SetUserIcon(QStringLiteral("127.0.0.1/dir/"), Png(16));
   FCache->FetchAsync(server.URL("/dir/icon.png"));
-  ASSERT_TRUE(WaitForFetches());
+  ASSERT_TRUE(WaitForFetches(*FCache));
   EXPECT_EQ(server.Requests("/icon.png"), 0);
   EXPECT_EQ(server.Requests("/dir/icon.png"), 0);
 }
 
-TEST_F(FaviconTest, DownloadFinishingAfterTheCacheIsGoneIsDropped)
+TEST_F(FaviconTest, FetchDecidesOnTheCallingThreadAndQueuesEachAddressOnce)
+{
+  TIconServer server;
+  const QString url = server.URL("/slow.png");
+  FCache->SetUserIcon(QStringLiteral("127.0.0.1/dir/"), Png(16));
+  struct TCase {
+    QString URL;
+    int Running; // downloads queued after the call, before any event is processed
+  };
+  const TCase cases[] = {
+      {url, 1},
+      {u"  " + url + u" ", 1},                // the same address key
+      {url.toUpper(), 1},                     // again
+      {server.URL("/dir/icon.png"), 1},       // its directory has an icon
+      {server.URL("/other.png"), 2},
+  };
+  for (const TCase &c : cases) {
+    FCache->FetchAsync(c.URL);
+    EXPECT_EQ(FCache->RunningFetches(), c.Running) << c.URL.toStdString();
+    if (!c.URL.contains(u"/dir/")) {
+      const std::optional<TFaviconEntry> marker = FCache->FindEntry(FaviconKeys::AddressKey(c.URL));
+      ASSERT_TRUE(marker) << c.URL.toStdString();
+      EXPECT_EQ(marker->ImageIndex, -1);
+    }
+  }
+  server.Release();
+  ASSERT_TRUE(WaitForFetches(*FCache));
+  EXPECT_EQ(server.Requests("/slow.png"), 1);
+  EXPECT_EQ(server.Requests("/dir/icon.png"), 0);
+}
+
+TEST_F(FaviconTest, KnownIconsAddNoImageAndRewriteNoFile)
+{
+  const QByteArray red = SolidPng(qRgb(255, 0, 0)), blue = SolidPng(qRgb(0, 0, 255));
+  const QString first = QStringLiteral("https://a.example/page"), second = QStringLiteral("https://b.example/");
+  const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+  // In order; each step starts with every cache file dated back, so a rewrite shows.
+  struct TStep {
+    const char *Name;
+    QString URL;
+    QByteArray Bytes;
+    int Count;     // images in the list afterwards
+    int Index;     // the address's icon afterwards
+    bool Written;  // the address's file was (re)written
+    bool Ready;    // OnReady was raised
+  };
+  const TStep steps[] = {
+      {"a new icon", first, red, 3, 2, true, true},
+      {"the same icon again", first, red, 3, 2, false, false},
+      {"the same icon, other letter case", u" " + first.toUpper() + u" ", red, 3, 2, false, false},
+      {"the same icon for another address", second, red, 3, 2, true, true},
+      {"a changed icon", first, blue, 4, 3, true, true},
+      {"back to an icon the list holds", first, red, 4, 2, true, true},
+  };
+  for (const TStep &step : steps) {
+    for (const QString &name : CacheFiles()) {
+      QFile file(Folder() + u'/' + name);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const qsizetype readyBefore = FReady.size();
+    FCache->EnqueueFromWebView(step.URL, step.Bytes);
+    const QString fileName = FCache->DiskCache().GetFileName(step.URL) + u".png";
+    EXPECT_EQ(FImages.Count(), step.Count) << step.Name;
+    EXPECT_EQ(FCache->GetIconIndex(step.URL), step.Index) << step.Name;
+    EXPECT_EQ(QFileInfo(fileName).lastModified() != old, step.Written) << step.Name;
+    EXPECT_EQ(ReadFileBytes(fileName), step.Bytes) << step.Name;
+    EXPECT_EQ(FReady.size() > readyBefore, step.Ready) << step.Name;
+  }
+}
+
+TEST_F(FaviconTest, IconsOfEarlierRunsAndDownloadsShareEqualImages)
+{
+  TIconServer server;
+  const QString page = QStringLiteral("https://icon.example/");
+  FCache->EnqueueFromWebView(page, Png(16));
+  FCache.reset();
+
+  TImageList images;
+  TFaviconCache restarted(&images, Folder());
+  restarted.PreloadFromDisk({page});
+  ASSERT_EQ(restarted.GetIconIndex(page), 2);
+  // The page reports the icon its file holds: nothing changes.
+  QFile file(restarted.DiskCache().GetFileName(page) + u".png");
+  const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(old, QFileDevice::FileModificationTime));
+  file.close();
+  restarted.EnqueueFromWebView(page, Png(16));
+  EXPECT_EQ(images.Count(), 3);
+  EXPECT_EQ(QFileInfo(file.fileName()).lastModified(), old);
+
+  // A download of the same picture takes the same image.
+  int ready = -1;
+  restarted.OnReady = [&](const QString &, int AIndex) { ready = AIndex; };
+  restarted.FetchAsync(server.URL("/icon.png"));
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return ready >= 0; }, 20000));
+  EXPECT_EQ(ready, 2);
+  EXPECT_EQ(images.Count(), 3);
+}
+
+TEST_F(FaviconTest, DestroyingTheCacheAbortsDownloadsInFlightAndEndsTheirThread)
 {
   TIconServer server;
   FCache->FetchAsync(server.URL("/slow.png"));
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return server.Requests("/slow.png") == 1; }, 20000));
+  FCache->FetchAsync(server.URL("/slow.png?another"));
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return server.Requests("/slow.png") == 2; }, 20000));
+  const QStringList before = ThreadNames();
+  const auto downloadThreads = [](const QStringList &ANames) {
+    return ANames.filter(QRegularExpression(QStringLiteral("^favicon down"))).size();
+  };
+  ASSERT_EQ(downloadThreads(before), 1) << before.join(u',').toStdString();
+
   FCache.reset();
+  // It did not wait for the answers: the server still holds them back.
+  EXPECT_EQ(server.Answered("/slow.png"), 0);
+  EXPECT_EQ(downloadThreads(ThreadNames()), 0);
   server.Release();
-  ASSERT_TRUE(WaitForFetches());
   QCoreApplication::processEvents();
   EXPECT_TRUE(FReady.isEmpty());
   EXPECT_EQ(FImages.Count(), 2);

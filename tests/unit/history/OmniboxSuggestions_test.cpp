@@ -1,4 +1,5 @@
 #include "favicons/uFaviconCache.h"
+#include "favicons/uFaviconKeys.h"
 #include "favicons/uImageList.h"
 #include "history/uHistoryManager.h"
 #include "history/uOmniboxSuggestions.h"
@@ -116,8 +117,8 @@ TEST_F(OmniboxSuggestionsTest, HistoryRowsTakeCachedIconsOrAskForOne)
             seznamIcon);
   EXPECT_EQ(BuildHistorySuggestions(&History, &cache, QStringLiteral("127.0.0.1")).value(0).IconIndex,
             cache.DefaultPageIconIndex());
-  QTRY_COMPARE_WITH_TIMEOUT(TFaviconCache::RunningFetches(), 0, 20000);
-  EXPECT_TRUE(cache.FindEntry(TFaviconCache::AddressKey(unknown)).has_value())
+  QTRY_COMPARE_WITH_TIMEOUT(cache.RunningFetches(), 0, 20000);
+  EXPECT_TRUE(cache.FindEntry(FaviconKeys::AddressKey(unknown)).has_value())
       << "the cache was asked for the icon";
 }
 
