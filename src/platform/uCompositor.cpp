@@ -26,10 +26,12 @@ bool HasCompositor()
 {
   if (Forced)
     return *Forced;
-  if (qGuiApp)
-    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-      return X11CompositorRunning(x11->display());
-  return true;
+  // Only on xcb: the offscreen platform answers for X11 too, without a display.
+  if (!qGuiApp || QGuiApplication::platformName() != u"xcb")
+    return true;
+  const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  Display *display = x11 ? x11->display() : nullptr;
+  return !display || X11CompositorRunning(display);
 }
 
 void OverrideCompositor(std::optional<bool> AState)
