@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-webengine-dev qt6-svg-dev qt6-webchannel-dev libgl-dev
+  qt6-base-dev qt6-webengine-dev qt6-svg-dev qt6-webchannel-dev libgl-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev openssl libzip-dev libqrencode-dev
   xvfb xauth xdotool x11-utils libnss3-tools fonts-dejavu-core python3

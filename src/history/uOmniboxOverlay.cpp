@@ -3,6 +3,7 @@
 #include "app/uCommon.h"
 #include "favicons/uFaviconCache.h"
 #include "favicons/uImageList.h"
+#include "platform/uCompositor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -144,14 +145,18 @@ void TfrmOmniboxOverlay::ShowPending()
     CloseOverlay();
     return;
   }
-  setWindowOpacity(0.0);
+  // Without a compositor a window's opacity is not drawn as such: the overlay shows at once.
+  const bool fade = Platform::HasCompositor();
+  setWindowOpacity(fade ? 0.0 : 1.0);
   setGeometry(QRect(FTargetEdit->mapToGlobal(QPoint(0, 0)), FTargetEdit->size()));
   show();
   raise();
   activateWindow();
   repaint();
-  FFadeStep = 0;
-  FFadeTimer.start();
+  if (fade) {
+    FFadeStep = 0;
+    FFadeTimer.start();
+  }
   {
     // The change handling runs once, also when the text is what the edit held before.
     const QSignalBlocker blocker(edtInput);

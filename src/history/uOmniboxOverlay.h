@@ -15,7 +15,8 @@ class TFaviconCache;
 
 // The borderless window that lies over the address bar while the user types: an edit of its own
 // and, below it, the owner-drawn suggestions. It knows nothing of navigation or history; the
-// owner fills the list on every change of the text and acts on the accepted text.
+// owner fills the list on every change of the text and acts on the accepted text. It fades in
+// where the window system composes windows and is opaque from the start where it does not.
 //
 // While open it watches the whole application: a mouse press outside it, the application losing
 // activation or another window becoming active close it, and it follows the address edit when

@@ -9,6 +9,8 @@
 #include "history/uHistoryManager.h"
 #include "history/uOmniboxOverlay.h"
 #include "mainwindow/uURLDisplay.h"
+#include "platform/uCompositor.h"
+#include "support/WindowPixels.h"
 #include "ui/uGlyphButton.h"
 
 #include <QApplication>
@@ -187,6 +189,7 @@ private slots:
     Window.reset();
     Tabs.clear();
     History.reset();
+    Platform::OverrideCompositor(std::nullopt);
   }
 
   void startsWithTheSearchHomeAndTheHints()
@@ -219,6 +222,37 @@ private slots:
       QCOMPARE(Bar->inlURL->text(), typed.left(i + 1));
       QCOMPARE(Bar->DisplayURLText(), typed.left(i + 1));
     }
+  }
+
+  // Without a compositor nothing translucent may reach the screen: the bar in its window and the
+  // overlay over it are opaque, with the address and the typed text showing, from the start on.
+  void withoutACompositorTheAddressIsOpaqueWithItsTextShowing()
+  {
+    Platform::OverrideCompositor(false);
+    const auto verifyOpaqueWithText = [](QWidget &AWindow, const QRect &ABar, const QRect &AText) {
+      const QImage image = RenderOverTransparent(AWindow);
+      const QStringList translucent = TranslucentPixels(image, ABar);
+      QVERIFY2(translucent.isEmpty(), qPrintable(u"translucent at " + translucent.join(u' ')));
+      const int dark = DarkPixels(image, AText);
+      QVERIFY2(dark > 0, "no text");
+      QVERIFY2(dark < AText.width() * AText.height() / 4, "a dark box");
+    };
+    const auto inWindow = [this](QWidget *AWidget) {
+      return QRect(AWidget->mapTo(Window.get(), QPoint(0, 0)), AWidget->size());
+    };
+
+    // Before the first tab: the search engine's home in the edit.
+    verifyOpaqueWithText(*Window, inWindow(Bar), inWindow(Bar->inlURL));
+    AddTab(QStringLiteral("https://www.example.cz/page"));
+    ClickIntoAddress();
+    QCOMPARE(Overlay()->windowOpacity(), 1.0);
+    Type(QStringLiteral("page"));
+    verifyOpaqueWithText(*Overlay(), Overlay()->rect(), Overlay()->edtInput->geometry());
+    verifyOpaqueWithText(*Window, inWindow(Bar), inWindow(Bar->inlURL));
+    Key(Qt::Key_Return);
+    // Display mode: the coloured address.
+    QVERIFY(!Bar->reURLDisplay->isHidden());
+    verifyOpaqueWithText(*Window, inWindow(Bar), inWindow(Bar->reURLDisplay));
   }
 
   void enterNavigatesAndShowsTheShortenedAddress()

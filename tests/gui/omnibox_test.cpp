@@ -3,6 +3,8 @@
 
 #include "history/uHistoryManager.h"
 #include "history/uOmniboxOverlay.h"
+#include "platform/uCompositor.h"
+#include "support/WindowPixels.h"
 
 #include <QApplication>
 #include <QImage>
@@ -13,7 +15,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -107,6 +111,7 @@ private slots:
   {
     Window.reset();
     History.reset();
+    Platform::OverrideCompositor(std::nullopt);
   }
 
   void opensExactlyOverTheEditWithItsTextSelected()
@@ -134,16 +139,65 @@ private slots:
       QCOMPARE(Overlay->Suggestions()[i].Text, rows[i].Text);
   }
 
-  void opensTransparentAndFadesIn()
+  void fadesInOnlyWhereWindowsAreComposed_data()
   {
+    QTest::addColumn<bool>("compositor");
+    QTest::newRow("compositor") << true;
+    QTest::newRow("no compositor") << false;
+  }
+
+  void fadesInOnlyWhereWindowsAreComposed()
+  {
+    QFETCH(bool, compositor);
+    Platform::OverrideCompositor(compositor);
+    // The native window exists before the first show, so every opacity it is given is seen.
+    Overlay->winId();
+    QList<qreal> opacities;
+    QObject watch;
+    connect(Overlay->windowHandle(), &QWindow::opacityChanged, &watch,
+            [&opacities](qreal AOpacity) { opacities << AOpacity; });
+
     Address->setText(QString());
     Overlay->ShowFor(Address);
     QVERIFY(!Overlay->isVisible());
     // Only the overlay's own posted show, no timer tick yet.
     QCoreApplication::sendPostedEvents(Overlay, QEvent::MetaCall);
     QVERIFY(Overlay->isVisible());
-    QCOMPARE(Overlay->windowOpacity(), 0.0);
-    QTRY_COMPARE(Overlay->windowOpacity(), 1.0);
+    if (compositor) {
+      QCOMPARE(Overlay->windowOpacity(), 0.0);
+      QTRY_COMPARE(Overlay->windowOpacity(), 1.0);
+      QVERIFY2(opacities.size() > 2, "fades in steps");
+      return;
+    }
+    QCOMPARE(Overlay->windowOpacity(), 1.0);
+    QTest::keyClicks(Overlay->edtInput, QStringLiteral("page"));
+    Key(Qt::Key_Escape);
+    Open(QStringLiteral("page1"));
+    QCOMPARE(Overlay->windowOpacity(), 1.0);
+    QVERIFY2(std::all_of(opacities.begin(), opacities.end(), [](qreal AOpacity) { return AOpacity >= 1.0; }),
+             "never translucent");
+  }
+
+  void withoutACompositorTheOverlayIsOpaqueWithItsTextShowing()
+  {
+    Platform::OverrideCompositor(false);
+    Open();
+    QTest::keyClicks(Overlay->edtInput, QStringLiteral("page1"));
+    QCOMPARE(Overlay->Suggestions().size(), 6);
+    const QImage image = RenderOverTransparent(*Overlay);
+    const QStringList translucent = TranslucentPixels(image, image.rect());
+    QVERIFY2(translucent.isEmpty(), qPrintable(u"translucent at " + translucent.join(u' ')));
+    // The typed text and each row's title show, dark on a light ground.
+    QList<QRect> areas{Overlay->edtInput->geometry()};
+    for (int row = 0; row < Overlay->lstSuggest->count(); ++row)
+      areas << Overlay->lstSuggest->visualItemRect(Overlay->lstSuggest->item(row))
+                   .translated(Overlay->lstSuggest->viewport()->mapTo(Overlay, QPoint(0, 0)));
+    for (const QRect &area : areas) {
+      const int dark = DarkPixels(image, area);
+      QVERIFY2(dark > 0, qPrintable(QStringLiteral("no text in %1,%2").arg(area.x()).arg(area.y())));
+      QVERIFY2(dark < area.width() * area.height() / 4,
+               qPrintable(QStringLiteral("dark box at %1,%2").arg(area.x()).arg(area.y())));
+    }
   }
 
   void typingChangesTheAddressEditInStep()
