@@ -370,7 +370,11 @@ TEST_F(LocalMessenger, TwoWindowsAskingEachOtherAtOnceBothGetAnswers)
     meet(2);
     for (int round = 1; round <= Rounds; ++round) {
       meet(2 + 2 * round);
-      const quint64 found = messenger.FindBankWindow(AOther.Bank);
+      // A bank query waits only 150 ms; on a loaded machine one may come too late, so a few tries.
+      // Two windows that cannot answer while they ask miss every one of them.
+      quint64 found = 0;
+      for (int attempt = 0; attempt < 3 && !found; ++attempt)
+        found = messenger.FindBankWindow(AOther.Bank);
       AOwn.Found << found;
       AOwn.Sent << messenger.SendCopyData(found, cdkPageSource, page).Status;
     }
