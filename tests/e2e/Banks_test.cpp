@@ -1,5 +1,7 @@
 #include "app/uAppSettings.h"
+#include "app/uFolders.h"
 #include "platform/uCodePage.h"
+#include "platform/uProfileLock.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRunner.h"
 #include "support/TestEnvironment.h"
@@ -362,4 +364,34 @@ TEST_F(Banks, ARestartWaitsForTheOldProcessAndAKilledOneLeavesNoLock)
   StartWindow(after, 1, FServer.URL(QStringLiteral("/b1")), QStringLiteral("řeřicha"));
   EXPECT_TRUE(LogOf(after).contains(u"STARTUP | PROFILE LOCK | BANK=1 | ACQUIRED")) << LogOf(after).toStdString();
   EXPECT_TRUE(after.Terminate());
+}
+
+TEST_F(Banks, ALaunchWhoseHolderDoesNotAnswerSaysSoAndEndsWithAnError)
+{
+  REQUIRE_DISPLAY();
+  // A holder of bank 0's profile that has no window to answer: a hung process, as far as a launch
+  // can tell.
+  const QString lockFile = Folders::BankProfileFolder(0) + u"/tarvo.lock";
+  TProfileLock probe;
+  ASSERT_TRUE(probe.TryLock(lockFile));
+  probe.Unlock();
+  QProcess holder;
+  holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), lockFile, QStringLiteral("sleep"), QStringLiteral("300")});
+  ASSERT_TRUE(WaitUntil([&]() {
+    TProfileLock lock;
+    return !lock.TryLock(lockFile);
+  }));
+
+  TProgramRunner launch(Exe);
+  launch.Start({u"--url=" + FServer.URL(QStringLiteral("/"))});
+  const quint64 box = launch.WaitForWindow(QStringLiteral(".*"));
+  ASSERT_NE(box, 0u) << launch.Output().toStdString();
+  EXPECT_EQ(WindowTitle(box), u"Tarvo"_qs);
+  EXPECT_EQ(launch.Windows(QStringLiteral(".*")), QList<quint64>{box}) << "no main window: the profile is not opened twice";
+  TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                  QString::number(box), QStringLiteral("key"), QStringLiteral("Return")});
+  ASSERT_TRUE(launch.WaitForExit(15000));
+  EXPECT_EQ(launch.ExitCode(), 1) << launch.Output().toStdString();
+  holder.kill();
+  holder.waitForFinished();
 }

@@ -14,6 +14,7 @@
 #include "mainwindow/uMainStatusBar.h"
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabSheet.h"
+#include "mainwindow/uURLDisplay.h"
 #include "support/TestEnvironment.h"
 #include "ui/uGlyphButton.h"
 
@@ -98,6 +99,8 @@ private Q_SLOTS:
   void backAndForwardFollowTheActiveTab();
   void keysTypedInAPageRunWindowCommands();
   void pageIconGoesToEveryTabShowingItsAddress();
+  void addressColoursFollowTheNewTabAfterASwitch();
+  void aStartingNavigationLeavesTheTypedAddressAlone();
 
 private:
   void OpenWindow();
@@ -586,6 +589,36 @@ void TMainFormTabsTest::pageIconGoesToEveryTabShowingItsAddress()
   QCOMPARE(Tabs()->TabImageIndex(2), FForm->Context().FaviconCache()->DefaultPageIconIndex());
   FBrowsers[2]->SimulateNavigation(QStringLiteral("https://icon.test/page"), true);
   QCOMPARE(Tabs()->TabImageIndex(2), icon);
+}
+
+void TMainFormTabsTest::addressColoursFollowTheNewTabAfterASwitch()
+{
+  OpenWindow();
+  const QColor olive(0x80, 0x80, 0);
+  TFakeWebBrowser *mixed = OpenTab(QStringLiteral("https://mixed.test/"));
+  mixed->SimulateResourceRequest(QStringLiteral("http://plain.test/i.png"), wrkImage);
+  TFakeWebBrowser *secure = OpenTab(QStringLiteral("https://secure.test/"));
+  FForm->ActivateTabByIndex(0);
+  QCOMPARE(AddressColor(), olive);
+  FForm->ActivateTabByIndex(1);
+  QCOMPARE(AddressColor(), QColor(Qt::black));
+  // The same state as the tab before the switch: still a change for this tab's colours.
+  secure->SimulateResourceRequest(QStringLiteral("http://plain.test/i.png"), wrkImage);
+  QCOMPARE(Button("pnlSecure")->GlyphColor(), Olive);
+  QCOMPARE(AddressColor(), olive);
+}
+
+void TMainFormTabsTest::aStartingNavigationLeavesTheTypedAddressAlone()
+{
+  OpenWindow();
+  TFakeWebBrowser *browser = OpenTab(QStringLiteral("https://first.test/"));
+  auto *display = FForm->findChild<TURLDisplay *>();
+  QVERIFY(display);
+  // The user has just begun to type; the suggestion list is not up yet.
+  display->BeginAddressEditing();
+  AddressEdit()->setText(QStringLiteral("stk.example/rozepsan"));
+  browser->SimulateNavigation(QStringLiteral("https://redirected.test/"), false);
+  QCOMPARE(AddressEdit()->text(), QStringLiteral("stk.example/rozepsan"));
 }
 
 int main(int argc, char **argv)

@@ -686,7 +686,10 @@ TEST_F(FaviconTest, DestroyingTheCacheAbortsDownloadsInFlightAndEndsTheirThread)
   FCache.reset();
   // It did not wait for the answers: the server still holds them back.
   EXPECT_EQ(server.Answered("/slow.png"), 0);
-  EXPECT_EQ(downloadThreads(ThreadNames()), 0);
+  // The worker was joined; its system thread ends a moment later (past the point a join waits
+  // for), while the server still holds the answers.
+  EXPECT_TRUE(QTest::qWaitFor([&]() { return downloadThreads(ThreadNames()) == 0; }, 10000));
+  EXPECT_EQ(server.Answered("/slow.png"), 0);
   server.Release();
   QCoreApplication::processEvents();
   EXPECT_TRUE(FReady.isEmpty());
