@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev openssl libzip-dev libqrencode-dev
   xvfb xauth xdotool x11-utils libnss3-tools fonts-dejavu-core python3
+  desktop-file-utils appstream file
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "platform/uPlatform.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <atomic>
 
@@ -58,6 +59,14 @@ QString TempFolder() { return Prepared(SharedSub(QStringLiteral("Temp"))); }
 QString BankProfileFolder(int ABank)
 {
   return Combine(LocalDataFolder(), QStringLiteral("Cache/Bank") + QString::number(ABank));
+}
+
+QString ProgramFilesFolder(const QString &AExecutablePath)
+{
+  const QString executableFolder = QFileInfo(AExecutablePath).absolutePath();
+  // The install rules place the files at this path relative to the executable's folder.
+  const QString installed = QDir::cleanPath(Combine(executableFolder, QStringLiteral(TARVO_PROGRAM_FILES_FROM_BIN)));
+  return QFileInfo(installed).isDir() ? installed : executableFolder;
 }
 
 } // namespace Folders

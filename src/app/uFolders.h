@@ -22,4 +22,9 @@ QString TempFolder();
 // The engine profile folder of a bank: LocalDataFolder/Cache/Bank<N>.
 QString BankProfileFolder(int ABank);
 
+// The program's own read-only files (the icon font): <prefix>/share/tarvo of an installed
+// program, found from the executable's folder; else the executable's folder itself (the build
+// tree, a copied program). Never created.
+QString ProgramFilesFolder(const QString &AExecutablePath);
+
 } // namespace Folders

@@ -2,6 +2,7 @@
 
 #include "app/SegoeFonts.h"
 #include "app/uAppParams.h"
+#include "app/uCommandLineInfo.h"
 #include "app/AppConst.h"
 #include "app/uAppSettings.h"
 #include "app/uLogger.h"
@@ -20,9 +21,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -98,6 +99,11 @@ TProfileClaim ClaimProfile(TProfileLock &ALock, int ABank, const QString &AURL, 
 int RunTarvo(int argc, char **argv)
 {
   const QStringList arguments = RawArguments(argc, argv);
+  // Help and version are answered before anything else: no profile, settings or window.
+  if (const std::optional<QString> info = CommandLineInfo::Answer(arguments)) {
+    std::fputs(info->toUtf8().constData(), stdout);
+    return 0;
+  }
 
   // 1. The bank, before anything else.
   AppParams::SetArguments(arguments);
@@ -120,7 +126,7 @@ int RunTarvo(int argc, char **argv)
   if (!qEnvironmentVariableIsSet("QT_WIDGETS_RHI"))
     qputenv("QT_WIDGETS_RHI", "1");
   QApplication application(argc, argv);
-  if (!IconFont::CheckIconFont(QFileInfo(Platform::ExecutablePath()).absolutePath()))
+  if (!IconFont::CheckIconFont(Folders::ProgramFilesFolder(Platform::ExecutablePath())))
     return 1;
   const TLaunchMode mode = AppParams::DetectLaunchMode(Platform::ExecutablePath());
   AppParams::SetLaunchMode(mode);

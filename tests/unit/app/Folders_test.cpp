@@ -47,3 +47,29 @@ TEST(Folders, ProgramDataFallsBackToAPerUserFolder)
   EXPECT_EQ(Folders::SharedDataFolder(), environment.DataHome() + u"/ProgramData/Dorvex/Tarvo");
   EXPECT_NE(Folders::SharedDataFolder(), Folders::LocalDataFolder());
 }
+
+TEST(Folders, ProgramFilesComeFromTheInstallPrefixElseFromBesideTheExecutable)
+{
+  TTestEnvironment environment;
+  const QString root = environment.Root();
+  QDir().mkpath(root + u"/usr/share/tarvo");
+  QDir().mkpath(root + u"/usr/bin");
+  QDir().mkpath(root + u"/build");
+  QDir().mkpath(root + u"/odd/bin");
+  QDir().mkpath(root + u"/odd/share");
+  WriteFileBytes(root + u"/odd/share/tarvo", "not a folder");
+  const struct {
+    QString Executable;
+    QString Expected;
+  } cases[] = {
+      {root + u"/usr/bin/tarvo", root + u"/usr/share/tarvo"},          // installed
+      {root + u"/build/tarvo", root + u"/build"},                      // build tree
+      {root + u"/odd/bin/tarvo", root + u"/odd/bin"},                  // a file of that name is no folder
+      {root + u"/usr/bin/../bin/tarvo", root + u"/usr/share/tarvo"},   // the path comes out clean
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Executable.toStdString());
+    EXPECT_EQ(Folders::ProgramFilesFolder(c.Executable), c.Expected);
+  }
+  EXPECT_FALSE(QFileInfo::exists(root + u"/share")) << "looked up beside the build folder, never created";
+}
