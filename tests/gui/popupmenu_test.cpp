@@ -559,6 +559,25 @@ private slots:
              QStringList(u"MENUITEM | MOUSEUP | HWND="_qs + Hex(item)));
   }
 
+  void pressOnAnInactiveMenuIsLogged()
+  {
+    TTestMenu *menu = OpenMenu();
+    TMenuItemPanel *row = Row(menu, 1);
+    const QString lineEnd = u" | HWND="_qs + Hex(row);
+    const auto clickLines = [this, row](qsizetype ABefore) {
+      QTest::mousePress(row->TextLabel(), Qt::RightButton);
+      QTest::mouseRelease(row->TextLabel(), Qt::RightButton);
+      return LogLinesFrom(ABefore).filter(u"MENUITEM"_qs);
+    };
+    Window->activateWindow();
+    QTRY_VERIFY(Window->isActiveWindow());
+    QCOMPARE(clickLines(Log->Lines().size()),
+             QStringList({u"MENUITEM | MOUSEACTIVATE"_qs + lineEnd, u"MENUITEM | MOUSEUP"_qs + lineEnd}));
+    menu->activateWindow();
+    QTRY_VERIFY(menu->isActiveWindow());
+    QCOMPARE(clickLines(Log->Lines().size()), QStringList(u"MENUITEM | MOUSEUP"_qs + lineEnd));
+  }
+
   void disabledActionIsNotRun()
   {
     TTestMenu *menu = OpenMenu();
