@@ -2,6 +2,10 @@
 // the shadow with and without a compositor, the submenu timer, rows and their releases, height
 // from the visible rows, closing on a press outside (through the application hook) and menus
 // that free themselves.
+//
+// With TARVO_SCREENSHOT set to a file name, screenshotOfMenuWithSubmenu also saves a picture of
+// the menu with a submenu open there (run it under Xvfb with QT_QPA_PLATFORM=xcb, as README.md
+// shows).
 
 #include "app/SegoeFonts.h"
 #include "app/uAppSettings.h"
@@ -18,8 +22,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,12 +59,13 @@ private:
   TBuilder FBuild;
 };
 
-// The rows every submenu of the tests has.
+// The rows every submenu of the tests has: two commands of its own, one without an action.
 void BuildSubMenu(TTestMenu &AMenu)
 {
   AMenu.AddSpacer();
-  AMenu.AddActionItem(0xE713, nullptr, QStringLiteral("Ctrl+1"));
-  AMenu.AddActionItem(0xE713, nullptr);
+  AMenu.AddActionItem(0xE75B, new QAction(QStringLiteral("Stavový řádek"), &AMenu), QStringLiteral("Ctrl+1"));
+  AMenu.AddActionItem(0xE728, new QAction(QStringLiteral("Lišta oblíbených"), &AMenu));
+  AMenu.AddActionItem(0xE737, nullptr);
   AMenu.AddSpacer();
 }
 
@@ -103,7 +110,7 @@ private:
     AMenu.AddActionItem(0xE8A3, ActHidden);
     AMenu.AddActionItem(0xE8A3, ActOff, QStringLiteral("Alt+klávesa šipka vlevo"));
     AMenu.AddSeparator();
-    AMenu.AddSubMenuItem(0xE790, QStringLiteral("Nastavení zobrazení"), NewSubMenu);
+    AMenu.AddSubMenuItem(0xE713, QStringLiteral("Nastavení zobrazení"), NewSubMenu);
     AMenu.AddSubMenuItem(0xE9CE, QStringLiteral("Nápověda a zpětná vazba"), NewSubMenu);
     TMenuItemPanel *zoom = AMenu.AddItem(mptZoom, true);
     zoom->SetZoomItem(
@@ -169,9 +176,10 @@ private slots:
   {
     Window = std::make_unique<QWidget>();
     Window->setGeometry(20, 40, 400, 360);
-    MenuButton = new QPushButton(QStringLiteral("…"), Window.get());
+    MenuButton = new QPushButton(IconFont::GlyphText(IconFont::Glyph::More), Window.get());
+    MenuButton->setFont(QFont(IconFont::IconFontName(), 12));
     MenuButton->setGeometry(352, 8, 40, 32);
-    Page = new QPushButton(QStringLiteral("page"), Window.get());
+    Page = new QPushButton(QStringLiteral("Stránka"), Window.get());
     Page->setGeometry(20, 200, 200, 100);
     Window->show();
     QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
@@ -736,6 +744,30 @@ private slots:
     QVERIFY(menu->isVisible());
     // And another one opens afterwards.
     QVERIFY(OpenSubMenu(menu, 1));
+  }
+
+  void screenshotOfMenuWithSubmenu()
+  {
+    // The pointer out of the way, so that only the test moves over the rows; the window wide
+    // enough to lie behind the submenu.
+    QCursor::setPos(Window->screen()->geometry().bottomRight());
+    const QRect geometry = Window->geometry();
+    const auto restore = qScopeGuard([this, geometry]() { Window->setGeometry(geometry); });
+    Window->resize(760, 420);
+    TTestMenu *menu = OpenMenu();
+    TfrmBaseMenu *subMenu = OpenSubMenu(menu, 0);
+    QVERIFY(subMenu);
+    QCOMPARE(SubMenuRow(menu, 0)->Color(), QColor(240, 240, 240));
+    Row(menu, 7)->SetZoomText(1.25);
+
+    const QString file = qEnvironmentVariable("TARVO_SCREENSHOT");
+    if (file.isEmpty())
+      return;
+    QTest::qWait(500); // everything painted
+    QVERIFY(Window->frameGeometry().contains(subMenu->frameGeometry()));
+    const QRect area = Window->frameGeometry();
+    const QPixmap shot = Window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    QVERIFY(shot.save(file));
   }
 };
 

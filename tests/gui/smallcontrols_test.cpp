@@ -1,6 +1,10 @@
 // The small controls and popups, offscreen: the toast (size, place, fade, end), the switch and
 // its slide, the rounded button (shape, colours, clicks) and the progress window (modes, closing
 // while critical, shadow). The fades and the slide are stepped by the test, tick by tick.
+//
+// With TARVO_SCREENSHOT set to a file name, screenshotOfToast and screenshotOfProgressWindow
+// also save a picture of the main window with the toast or the progress window over it there (run
+// them under Xvfb with QT_QPA_PLATFORM=xcb, as README.md shows).
 
 #include "platform/uCompositor.h"
 #include "ui/ModernSwitch.h"
@@ -14,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -37,6 +42,29 @@ class SmallControlsTest : public QObject {
 
 private:
   std::unique_ptr<QWidget> MainWindow;
+
+  // Saves the main window as the screen shows it to TARVO_SCREENSHOT, when that is set.
+  void SaveScreenshot()
+  {
+    const QString file = qEnvironmentVariable("TARVO_SCREENSHOT");
+    if (file.isEmpty())
+      return;
+    QTest::qWait(500); // everything painted
+    const QRect area = MainWindow->frameGeometry();
+    const QPixmap shot = MainWindow->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    QVERIFY(shot.save(file));
+  }
+
+  // A few lines of text in the main window, for the pictures.
+  void FillMainWindow()
+  {
+    auto *page = new QLabel(MainWindow.get());
+    page->setText(QStringLiteral("<h2>Internetové bankovnictví</h2><p>Přehled účtů</p><p>Platby a převody</p>"
+                                 "<p>Karty</p><p>Nastavení</p>"));
+    page->setGeometry(40, 30, 600, 300);
+    page->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    page->show();
+  }
 
 private slots:
   void init()
@@ -507,6 +535,29 @@ private slots:
     QTest::mouseClick(form->btnCancel, Qt::LeftButton);
     QTRY_VERIFY(!form);
     QVERIFY(requested);
+  }
+
+  void screenshotOfToast()
+  {
+    FillMainWindow();
+    auto *toast = TToastHelper::ShowToast(MainWindow.get(), QStringLiteral("Adresa odkazu byla zkopírována do schránky"));
+    // Faded in and staying, without waiting for the timer.
+    while (toast->State() == tsFadeIn)
+      toast->Tick();
+    QVERIFY(toast->Form()->isVisible());
+    SaveScreenshot();
+  }
+
+  void screenshotOfProgressWindow()
+  {
+    FillMainWindow();
+    auto *form = new TProgressForm(MainWindow.get());
+    form->ShowDeterminate(QStringLiteral("Instalace rozšíření"), QString(), 10, false);
+    form->UpdateProgress(6, QStringLiteral("Stahuji balíček rozšíření..."));
+    form->ShowWithShadow();
+    QVERIFY(form->isVisible());
+    SaveScreenshot();
+    form->close();
   }
 };
 
