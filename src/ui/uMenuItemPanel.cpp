@@ -161,26 +161,6 @@ void TMenuItemPanel::SetMenuItem(const QString &AIcon, const QString &AText, con
   LayOut();
 }
 
-void TMenuItemPanel::BuildSwitch(bool AChecked, std::function<void()> AOnToggle)
-{
-  FSwitch = new TModernSwitch(this);
-  FSwitch->setObjectName(QStringLiteral("FSwitch"));
-  FSwitch->resize(SwitchWidth, SwitchHeight);
-  FSwitch->SetChecked(AChecked);
-  FSwitch->OnChange = std::move(AOnToggle);
-}
-
-void TMenuItemPanel::SetSwitchItem(const QString &AIcon, const QString &AText, bool AChecked,
-                                   std::function<void()> AOnToggle)
-{
-  if (!FTextLabel || FSwitch)
-    return;
-  FIconLabel->setText(AIcon);
-  FTextLabel->setText(AText);
-  BuildSwitch(AChecked, std::move(AOnToggle));
-  LayOut();
-}
-
 void TMenuItemPanel::SetSwitchItemBitmap(const QPixmap &ABitmap, const QString &AText, bool AChecked,
                                          std::function<void()> AOnToggle)
 {
@@ -190,7 +170,12 @@ void TMenuItemPanel::SetSwitchItemBitmap(const QPixmap &ABitmap, const QString &
   FIconImage->show();
   FBitmap = ABitmap;
   FTextLabel->setText(AText);
-  BuildSwitch(AChecked, std::move(AOnToggle));
+  FSwitch = new TModernSwitch(this);
+  FSwitch->setObjectName(QStringLiteral("FSwitch"));
+  FSwitch->resize(SwitchWidth, SwitchHeight);
+  FSwitch->SetChecked(AChecked);
+  FSwitch->OnChange = std::move(AOnToggle);
+  FSwitch->show();
   LayOut();
 }
 

@@ -49,10 +49,8 @@ public:
   QMargins Margins() const { return FMargins; }
 
   void SetMenuItem(const QString &AIcon, const QString &AText, const QString &AHotKey, bool IsSubMenu);
-  // Builds the switch with AChecked before AOnToggle becomes its change handler, so building
-  // raises no change.
-  void SetSwitchItem(const QString &AIcon, const QString &AText, bool AChecked, std::function<void()> AOnToggle);
-  // The same with a picture in place of the glyph; a null picture leaves the place empty.
+  // A picture in place of the glyph (a null picture leaves the place empty) and a switch, set to
+  // AChecked before AOnToggle becomes its change handler, so building raises no change.
   void SetSwitchItemBitmap(const QPixmap &ABitmap, const QString &AText, bool AChecked,
                            std::function<void()> AOnToggle);
   void SetZoomItem(const QString &AIcon, const QString &AText, const QString &AZoomText,
@@ -101,7 +99,6 @@ private:
   void SetLabelColor(const QColor &AColor);
   void SetColor(const QColor &AColor);
   QColor RestingColor() const;
-  void BuildSwitch(bool AChecked, std::function<void()> AOnToggle);
   void LayOut();
 
   QLabel *FIconLabel = nullptr;

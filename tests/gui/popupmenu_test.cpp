@@ -663,6 +663,15 @@ private slots:
     const int side = qRound(row->height() * 0.58);
     QCOMPARE(row->IconImage()->geometry(), QRect(8, (row->height() - side) / 2, side, side));
 
+    // A picture is shown scaled into that square.
+    QPixmap picture(40, 20);
+    picture.fill(Qt::red);
+    TTestMenu *pictured = NewMenu([&picture](TTestMenu &AMenu) {
+      AMenu.AddBitmapSwitchItem(picture, QStringLiteral("Rozšíření"), nullptr, nullptr, false);
+    });
+    QCOMPARE(Row(pictured, 0)->IconImage()->pixmap().size(), QSize(side, side / 2));
+    QVERIFY(!Row(pictured, 0)->Switch()->Checked());
+
     QTest::mouseClick(toggle, Qt::LeftButton);
     QVERIFY(!toggle->Checked());
     QCOMPARE(Toggled, 1);
