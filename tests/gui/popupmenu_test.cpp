@@ -303,7 +303,8 @@ private slots:
     QTest::addColumn<int>("height");
     // Spacer 2, separator 1, zoom 44, other rows the item height; each row with its margins
     // above and below.
-    QTest::newRow("defaults, one hidden row") << 36 << 4 << QList<int>{1, 3, -3, 2, 3, 1} << (2 + 36 + 1 + 36 + 2) + 5 * 8;
+    QTest::newRow("defaults, one hidden row")
+        << 36 << 4 << QList<int>{1, 3, -3, 2, 3, 1} << (2 + 36 + 1 + 36 + 2) + 5 * 8;
     QTest::newRow("smaller rows") << 30 << 2 << QList<int>{1, 3, -3, 2, 3, 1} << (2 + 30 + 1 + 30 + 2) + 5 * 4;
     QTest::newRow("zoom row keeps its height") << 30 << 0 << QList<int>{1, 5, 1} << 2 + 44 + 2;
     QTest::newRow("all rows kinds") << 36 << 4 << QList<int>{1, 3, 4, 5, 6, 2, 1}

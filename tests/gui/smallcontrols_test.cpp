@@ -120,7 +120,8 @@ private slots:
     const int height = first->Form()->height();
     QCOMPARE(first->Form()->pos(), QPoint(30 + 720 / 2 - 300, 20 + 500 / 2 - height / 2));
     const QRect main = MainWindow->frameGeometry();
-    QCOMPARE(second->Form()->pos(), QPoint(main.left() + main.width() / 2 - 300, main.top() + main.height() / 2 - height / 2));
+    QCOMPARE(second->Form()->pos(),
+             QPoint(main.left() + main.width() / 2 - 300, main.top() + main.height() / 2 - height / 2));
     QVERIFY(first->Form()->isVisible() && second->Form()->isVisible());
     // A tool window of the main window: nothing of its own keeps the program running.
     QCOMPARE(first->Form()->parentWidget(), MainWindow.get());
@@ -540,7 +541,8 @@ private slots:
   void screenshotOfToast()
   {
     FillMainWindow();
-    auto *toast = TToastHelper::ShowToast(MainWindow.get(), QStringLiteral("Adresa odkazu byla zkopírována do schránky"));
+    auto *toast =
+        TToastHelper::ShowToast(MainWindow.get(), QStringLiteral("Adresa odkazu byla zkopírována do schránky"));
     // Faded in and staying, without waiting for the timer.
     while (toast->State() == tsFadeIn)
       toast->Tick();
