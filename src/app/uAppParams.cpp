@@ -3,7 +3,7 @@
 #include "app/uLogger.h"
 #include "platform/uPlatform.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -130,7 +130,14 @@ void RestartApplication()
   const QStringList arguments{u"BANK:" + QString::number(Bank()), QString::fromUtf16(RestartArgument)};
   if (!Platform::StartDetachedProcess(Platform::ExecutablePath(), arguments, &error))
     throw std::runtime_error(error.toStdString());
-  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+  // Every window closes the usual way (the last one saves the settings), then the loop ends.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      []() {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+      },
+      Qt::QueuedConnection);
 }
 
 } // namespace AppParams

@@ -36,7 +36,7 @@ bool IsRestart();
 // The argument that marks such a start.
 inline constexpr char16_t RestartArgument[] = u"--restart";
 
-// Starts this executable again for the same bank and asks the application to quit. Throws
+// Starts this executable again for the same bank and closes every window. Throws
 // std::runtime_error with the system's reason when it cannot be started.
 void RestartApplication();
 
