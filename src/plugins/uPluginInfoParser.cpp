@@ -1,6 +1,7 @@
 #include "plugins/uPluginInfoParser.h"
 
 #include "app/SegoeFonts.h"
+#include "app/uJsonText.h"
 #include "app/uLogger.h"
 #include "favicons/uFaviconCache.h"
 #include "plugins/uPlugin.h"
@@ -16,23 +17,13 @@ namespace PluginInfoParser {
 
 namespace {
 
-// A value as text: strings as they are, numbers by their digits, Booleans as "true"/"false",
-// null and absent as empty. An object or an array cannot be read as text; AName tells the member.
+// A value as text (JsonValueText); AName tells the member that cannot be read as one.
 QString ValueText(const QJsonValue &AValue, const QString &AName)
 {
-  switch (AValue.type()) {
-  case QJsonValue::String:
-    return AValue.toString();
-  case QJsonValue::Double:
-    return QString::number(AValue.toDouble(), 'g', 17);
-  case QJsonValue::Bool:
-    return AValue.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  case QJsonValue::Object:
-  case QJsonValue::Array:
+  const std::optional<QString> text = JsonValueText(AValue);
+  if (!text)
     throw TPluginError(u"Value '" + AName + u"' cannot be read as text");
-  default:
-    return {};
-  }
+  return *text;
 }
 
 QString Text(const QJsonObject &AObject, const QString &AName) { return ValueText(AObject.value(AName), AName); }
