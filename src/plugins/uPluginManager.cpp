@@ -613,4 +613,5 @@ void TPluginManager::UnistallPlugin(const QString &APluginID)
     LogLine(u"PLUGIN | UNINSTALL | DELETE FAILED | " + target);
   RefreshAvailablePlugins();
   LogLine(u"PLUGIN | UNINSTALL | " + APluginID);
+  emit PluginListsChanged();
 }

@@ -107,6 +107,10 @@ public:
   // A plugin asked the window through the UI callback; AParam copied. Main thread.
   void HandleUIEvent(const QString &APluginID, int AEvent, const QString &AParam);
 
+signals:
+  // A plugin was uninstalled: the installed and offered lists changed.
+  void PluginListsChanged();
+
 private:
   // Logs the reason, destroys what was made of the plugin and unloads it; the record is dropped.
   void SkipPlugin(TPlugin &APlugin, const QString &AReason);
