@@ -757,3 +757,25 @@ TEST_F(PluginHost, OnlyOneHostIsReachedByTheCallbacks)
   }
   EXPECT_EQ(TPluginManager::Instance(), nullptr);
 }
+
+TEST_F(PluginHost, TheDocumentedMinimalPluginLoadsAndWantsItsSite)
+{
+  const QString file = Folder() + u"/ahoj/ahoj.plugin";
+  QDir().mkpath(QFileInfo(file).path());
+  QFile::setPermissions(QFileInfo(file).path(), QFile::permissions(Folder()));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TARVO_BINARY_DIR "/plugins/ahoj.plugin"), file));
+  TPluginManager host(Folder());
+  host.LoadPluginsFromFolder(Folder());
+  ASSERT_TRUE(host.PluginIDExists(QStringLiteral("cz.dorvex.ahoj"))) << Dump();
+  Watch(host);
+  EXPECT_FALSE(host.EvaluateURL(QStringLiteral("https://example.cz/")).ShowForm);
+  EXPECT_TRUE(host.EvaluateURL(QStringLiteral("https://istp.md.gov.cz/prohlidky")).ShowForm);
+  EXPECT_EQ(PanelEvents, (QList<QPair<bool, int>>{{true, 0}}));
+  auto *label = qobject_cast<QLabel *>(host.GetActivePanelHandle());
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), QStringLiteral("Ahoj z pluginu!"));
+  Column.resize(300, 500);
+  Column.show();
+  EXPECT_TRUE(QTest::qWaitFor([&]() { return label->size() == QSize(300, 500); }))
+      << "the panel follows the column: " << label->width() << "x" << label->height();
+}
