@@ -61,6 +61,7 @@ private slots:
   void closingAWindowKeepsThePluginsLoaded();
   void tabsGetThePluginListsAndTheServersList();
   void uninstallFromTheSettingsPageRefreshesEveryTab();
+  void downloadsOfAnyTabGoToThePlugins();
 
 private:
   TMainForm *OpenWindow();
@@ -320,6 +321,23 @@ void TMainFormPluginsTest::uninstallFromTheSettingsPageRefreshesEveryTab()
   QVERIFY(settings->Scripts.last().Script.startsWith(u"clearInstalledPlugins();"));
   QVERIFY(settings->Scripts.last().Script.contains(u"addAvailablePlugin(\"gone\""));
   QTRY_VERIFY(form->findChild<QWidget *>(QStringLiteral("btnPluginInfo"))->isVisible());
+}
+
+void TMainFormPluginsTest::downloadsOfAnyTabGoToThePlugins()
+{
+  FPlugins->Install(QStringLiteral("a/t.plugin"),
+                    {{QStringLiteral("processFile"), QJsonObject{{QStringLiteral("handled"), true},
+                                                                 {QStringLiteral("succeeded"), true},
+                                                                 {QStringLiteral("output"), QStringLiteral("/tmp/hotovo.pdf")}}}});
+  TMainForm *form = OpenWindow();
+  OpenTab(form, OtherPage);
+  OpenTab(form, OtherPage);
+  TBrowserFrame *background = form->findChildren<TBrowserFrame *>().value(0);
+  QString output = QStringLiteral("/tmp/protokol.pdf");
+  background->OnProcessDownload(background, QStringLiteral("/tmp/protokol.pdf"), output);
+  QCOMPARE(output, QStringLiteral("/tmp/hotovo.pdf"));
+  QCOMPARE(FPlugins->Calls(QStringLiteral("ProcessFile")).value(0).value(QStringLiteral("input")).toString(),
+           QStringLiteral("/tmp/protokol.pdf"));
 }
 
 int main(int argc, char **argv)
