@@ -33,13 +33,17 @@ bool ReadOptions(const QCoreApplication &AApplication, TMakerOptions &AOptions)
   const QCommandLineOption config(QStringLiteral("config"),
                                   QStringLiteral("Configuration: current version, runtime errors, plugins."),
                                   QStringLiteral("file"), QStringLiteral(TARVO_MAKER_DEFAULT_CONFIG));
+  const QCommandLineOption packages(QStringLiteral("packages"),
+                                    QStringLiteral("Built plugin packages, served under /Tarvo/packages/ "
+                                                   "before the content folder's own."),
+                                    QStringLiteral("folder"), QStringLiteral(TARVO_MAKER_DEFAULT_PACKAGES));
   const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder for the feedback users send."),
                                 QStringLiteral("folder"), QStringLiteral(TARVO_MAKER_DEFAULT_DATA));
   const QCommandLineOption cert(
       QStringLiteral("cert"), QStringLiteral("TLS certificate (PEM); serves HTTPS."), QStringLiteral("file"));
   const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("TLS private key (PEM)."),
                                QStringLiteral("file"));
-  parser.addOptions({port, bind, root, config, data, cert, key});
+  parser.addOptions({port, bind, root, packages, config, data, cert, key});
   parser.process(AApplication);
 
   bool portOk = false;
@@ -54,6 +58,7 @@ bool ReadOptions(const QCoreApplication &AApplication, TMakerOptions &AOptions)
   }
   AOptions.BindAddress = parser.value(bind);
   AOptions.ContentFolder = QDir(parser.value(root)).absolutePath();
+  AOptions.PackagesFolder = QDir(parser.value(packages)).absolutePath();
   AOptions.ConfigFile = QDir::current().absoluteFilePath(parser.value(config));
   AOptions.DataFolder = QDir(parser.value(data)).absolutePath();
   AOptions.CertFile = parser.value(cert);

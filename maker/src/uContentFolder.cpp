@@ -7,6 +7,12 @@
 
 TContentFolder::TContentFolder(const QString &ARoot) : FRoot(QFileInfo(ARoot).canonicalFilePath()) {}
 
+void TContentFolder::Mount(const QString &ASubfolder, const QString &AFolder)
+{
+  FMountPoint = ASubfolder;
+  FMountRoot = QFileInfo(AFolder).isDir() ? QFileInfo(AFolder).canonicalFilePath() : QString();
+}
+
 TContentFolder::TLookup TContentFolder::Lookup(const QString &ARelPath) const
 {
   if (FRoot.isEmpty() || ARelPath.contains(u'\\') || ARelPath.contains(QChar(0)) || ARelPath.startsWith(u'/'))
@@ -21,22 +27,32 @@ TContentFolder::TLookup TContentFolder::Lookup(const QString &ARelPath) const
     if (segment.startsWith(u'.'))
       return {TKind::NotFound, {}};
   }
-  QFileInfo info(FRoot + u'/' + segments.join(u'/'));
+  if (!FMountRoot.isEmpty() && segments.size() > 1 && segments.first() == FMountPoint) {
+    const TLookup mounted = LookupIn(FMountRoot, segments.mid(1), wantsFolder);
+    if (mounted.Kind != TKind::NotFound)
+      return mounted;
+  }
+  return LookupIn(FRoot, segments, wantsFolder);
+}
+
+TContentFolder::TLookup TContentFolder::LookupIn(const QString &ARoot, const QStringList &ASegments, bool AWantsFolder)
+{
+  QFileInfo info(ARoot + u'/' + ASegments.join(u'/'));
   if (!info.exists())
     return {TKind::NotFound, {}};
   // A link may point anywhere; only what really lies inside the folder is served.
   QString canonical = info.canonicalFilePath();
-  if (canonical != FRoot && !canonical.startsWith(FRoot + u'/'))
+  if (canonical != ARoot && !canonical.startsWith(ARoot + u'/'))
     return {TKind::Forbidden, {}};
   if (info.isDir()) {
-    if (!wantsFolder)
+    if (!AWantsFolder)
       return {TKind::Directory, {}};
     info.setFile(canonical + u"/index.html");
     canonical = info.canonicalFilePath();
-  } else if (wantsFolder) {
+  } else if (AWantsFolder) {
     return {TKind::NotFound, {}};
   }
-  if (!info.isFile() || IsTemplate(canonical) || !canonical.startsWith(FRoot + u'/'))
+  if (!info.isFile() || IsTemplate(canonical) || !canonical.startsWith(ARoot + u'/'))
     return {TKind::NotFound, {}};
   return {TKind::File, canonical};
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include <QString>
 
-// The folder whose files the server hands out. Every asked-for path is checked to stay inside
-// it, symbolic links included; hidden files and page templates are never served as they are.
+// The folder whose files the server hands out, with other folders laid over some of its
+// subfolders (the built plugin packages over "packages"). Every asked-for path is checked to stay
+// inside the folder that serves it, symbolic links included; hidden files and page templates are
+// never served as they are.
 class TContentFolder {
 public:
   enum class TKind {
@@ -19,6 +21,10 @@ public:
 
   explicit TContentFolder(const QString &ARoot);
 
+  // AFolder answers for the paths below ASubfolder (one segment) before the content folder does;
+  // what it lacks is looked up in the content folder. A folder that does not exist is ignored.
+  void Mount(const QString &ASubfolder, const QString &AFolder);
+
   QString Root() const { return FRoot; }
   // ARelPath: the decoded path below the base, "/"-separated, without a leading "/".
   // A path ending in "/" (or empty) means the folder's "index.html".
@@ -30,5 +36,10 @@ public:
   static QString EncodePath(const QString &ARelPath);
 
 private:
+  // The lookup of checked path segments in one folder (canonical).
+  static TLookup LookupIn(const QString &ARoot, const QStringList &ASegments, bool AWantsFolder);
+
   QString FRoot; // canonical
+  QString FMountPoint;
+  QString FMountRoot; // canonical
 };

@@ -98,6 +98,8 @@ TMakerServer::TMakerServer(const TMakerOptions &AOptions)
     : FOptions(AOptions), FContent(AOptions.ContentFolder), FServerInfo(AOptions.ConfigFile, FContent),
       FFeedback(AOptions.DataFolder + u"/feedback")
 {
+  if (!FOptions.PackagesFolder.isEmpty())
+    FContent.Mount(QStringLiteral("packages"), FOptions.PackagesFolder);
   if (!FOptions.CertFile.isEmpty())
     FServer = std::make_unique<httplib::SSLServer>(FOptions.CertFile.toLocal8Bit().constData(),
                                                    FOptions.KeyFile.toLocal8Bit().constData());

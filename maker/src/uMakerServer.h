@@ -18,6 +18,7 @@ struct Response;
 
 struct TMakerOptions {
   QString ContentFolder; // served under "/Tarvo/"
+  QString PackagesFolder; // built plugin packages, served under "/Tarvo/packages/" first
   QString ConfigFile;    // versions, runtime errors, offered plugins (JSON)
   QString DataFolder;    // where feedback is kept
   QString BindAddress = QStringLiteral("127.0.0.1");

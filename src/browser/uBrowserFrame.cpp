@@ -197,6 +197,32 @@ void TBrowserFrame::SelectSection(const QString &ASection)
   RunScript(QStringLiteral("selectSection(\"%1\");").arg(EscapeScriptText(ASection)));
 }
 
+void TBrowserFrame::UpdateBrowserPlugins()
+{
+  if (VirtualForm(FCurrentURL).compare(u"tarvo://settings", Qt::CaseInsensitive) != 0)
+    return;
+  RunScript(QStringLiteral("clearInstalledPlugins();\nclearAvailablePlugins();\n") +
+            PluginListScript(FPlugins, FAvailablePlugins));
+}
+
+QString TBrowserFrame::PluginListScript(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable)
+{
+  auto line = [](const char *AFunction, const TPluginInfo &APlugin, const QString &AVersion, bool AFlag) -> QString {
+    QStringList texts;
+    for (const QString &text : {APlugin.PluginName, APlugin.DisplayName, APlugin.Author, AVersion, APlugin.Description})
+      texts << u'"' + EscapeScriptText(text) + u'"';
+    return QString::fromLatin1(AFunction) + u'(' + texts.join(QStringLiteral(", ")) + u", " +
+           (AFlag ? QStringLiteral("true") : QStringLiteral("false")) + u");";
+  };
+  QStringList lines;
+  for (const TPluginInfo &plugin : AInstalled)
+    lines << line("addExtension2", plugin, plugin.InstalledVersion, plugin.HasSetupForm);
+  for (const TPluginInfo &plugin : AAvailable)
+    if (!plugin.IsInstalled || plugin.UpdateAvailable)
+      lines << line("addAvailablePlugin", plugin, plugin.ServerVersion, plugin.IsInstalled);
+  return lines.join(u'\n');
+}
+
 void TBrowserFrame::ShowToastWebView(const QString &AMsg, const QString &AToastType, int ADurationSec)
 {
   RunScript(QStringLiteral("showToast(%1, %2, %3);")

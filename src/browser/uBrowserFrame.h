@@ -101,6 +101,8 @@ public:
   void SetPluginInfos(const QList<TPluginInfo> &APlugins) { FPlugins = APlugins; }
   const QList<TPluginInfo> &AvailablePlugins() const { return FAvailablePlugins; }
   void SetAvailablePlugins(const QList<TPluginInfo> &APlugins) { FAvailablePlugins = APlugins; }
+  // The settings page, when the tab shows it, gets both lists anew.
+  void UpdateBrowserPlugins();
   // The tab's browser, for the commands that act on it directly (zoom, find, developer tools...).
   TWebBrowser *Browser() const { return FBrowser.get(); }
 
@@ -116,6 +118,9 @@ public:
   static QString EscapeScriptText(const QString &AText);
   // A text as a single-quoted script string.
   static QString QuoteScriptText(const QString &AText);
+  // The settings page's lines for the installed plugins, then for the offered ones that are not
+  // installed or have an update, one line each.
+  static QString PluginListScript(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable);
   // Top-left corner of a menu of ASize opened at ACursor, kept inside AWorkArea.
   static QPoint PlaceMenu(const QPoint &ACursor, const QSize &ASize, const QRect &AWorkArea);
   // A member of a JSON message as text: a string as it is, a number by its digits, a Boolean as

@@ -24,6 +24,7 @@
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uTabSheet.h"
+#include "mainwindow/uWindowPlugins.h"
 #include "server/WebVersion.h"
 #include "ui/uGlyphButton.h"
 #include "ui/uWindowEdgeResizer.h"
@@ -54,6 +55,9 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
     ABrowserFactory = [environment = AContext.Environment()]() { return CreateWebBrowser(environment); };
   CreateControls();
   FTabs = new TTabHost(this, Splitter, AContext.FaviconCache(), std::move(ABrowserFactory));
+  FPlugins = std::make_unique<TWindowPlugins>(
+      AContext.PluginManager(), pnlPlugin, [this](bool visible, int width) { ShowPluginPanel(visible, width); }, this,
+      [this]() { return FTabs->Frames(); });
   static_cast<QVBoxLayout *>(centralWidget()->layout())->insertWidget(0, FTabs->Strip());
   Splitter->insertWidget(0, FTabs->Pages());
   Splitter->setStretchFactor(0, 1);
@@ -103,6 +107,8 @@ TMainForm::~TMainForm()
   // The tabs go first: their browsers use the process's favicon cache and report to this window
   // until they are gone.
   FTabs->DestroyAll();
+  // The plugin column is a child of this window: the host panel leaves it first.
+  FPlugins.reset();
   FStartupURLs.clear();
 }
 
@@ -170,6 +176,13 @@ void TMainForm::ConnectTabHost()
   FTabs->OnExeScriptCompleted = [this](TBrowserFrame *, int, const QString &result, int executionID) {
     FBankWindows->HandleScriptResult(executionID, result);
   };
+  FTabs->OnActivePageReady = [this](TBrowserFrame *frame, const QString &url) { FPlugins->PageReady(frame, url); };
+  FTabs->OnActivePluginData = [this](TBrowserFrame *, const QHash<QString, QString> &fields) {
+    FPlugins->PluginData(fields);
+  };
+  FTabs->OnProcessDownload = [this](const QString &input, QString &output) { output = FPlugins->ProcessDownload(input); };
+  FTabs->OnPluginUninstall = [this](const QString &name) { FPlugins->Uninstall(name); };
+  FTabs->OnPluginSetup = [this](const QString &name) { FPlugins->Setup(name); };
   FTabs->Strip()->OnNewButtonClick = [this]() { CreateNewTab(AboutBlank); };
 }
 
@@ -207,6 +220,7 @@ void TMainForm::CreateBankServices()
   FBankWindows->CreateNewTab = [this](const QString &url) { CreateNewTab(url); };
   FBankWindows->OpenWindow = [this](const QString &url) { FContext.OpenWindow(url); };
   FBankWindows->UpdateFavoriteStar = [this]() { pnlAddress->UpdateFavoriteButton(); };
+  FBankWindows->SendToPluginPanel = [this](const QString &html) { FPlugins->PageSource(html); };
   FBankWindows->Open(AppParams::WindowClassName(AppParams::LaunchMode()));
 
   FBankBranding = std::make_unique<TBankBranding>(this, bank);
@@ -281,6 +295,7 @@ void TMainForm::FinishLayout()
   StatusBar->SetPluginMark(TFaviconCache::RenderGlyph(IconFont::Glyph::Puzzle, IconFont::IconFontName(), 12,
                                                       16, QColor(0x1A, 0x73, 0xE8)));
   StatusBar->SetBank(AppParams::Bank());
+  StatusBar->SetPluginsLoaded(FPlugins->HasPlugins());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -327,6 +342,7 @@ void TMainForm::StartServerInfoRequest()
     handlers.PostMessage = [form](QEvent::Type message, int wParam) {
       TAppNotification::Post(form, message, wParam);
     };
+    form->FPlugins->SetServerInfoHandlers(handlers);
     ApplyServerInfo(result, handlers);
   });
 }
@@ -489,6 +505,7 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
                                        const QString &NavigationSection)
 {
   return FTabs->AddTab(aURL == AboutBlank, NavigationSection, [&](TBrowserFrame *frame) {
+    FPlugins->CopyLists(frame);
     frame->StartBrowser();
     if (AllowSearch)
       pnlAddress->Rules().NavigateInput(aURL, frame, amCurrentTab);

@@ -24,6 +24,7 @@ class TTabHost;
 class TTabSheet;
 class TWebBrowser;
 class TWindowEdgeResizer;
+class TWindowPlugins;
 
 // What GetActiveBrowser last wrote to the log.
 struct TActiveBrowserRec {
@@ -130,6 +131,7 @@ private:
   std::unique_ptr<TBankWindows> FBankWindows;
   std::unique_ptr<TBankBranding> FBankBranding;
   std::unique_ptr<TAppActivity> FAppActivity;
+  std::unique_ptr<TWindowPlugins> FPlugins; // gives the plugin column back before it goes
 
   QString FBrowserURL;
   bool FStartupLoading = false;

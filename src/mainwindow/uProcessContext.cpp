@@ -10,6 +10,7 @@
 #include "favicons/uImageList.h"
 #include "favorites/uFavoritesManager.h"
 #include "history/uHistoryManager.h"
+#include "plugins/uPluginManager.h"
 #include "server/WebVersion.h"
 
 
@@ -17,6 +18,10 @@ TProcessContext::TProcessContext(TWebEnvironment *AEnvironment) : FEnvironment(A
 
 TProcessContext::~TProcessContext()
 {
+  // Every plugin is destroyed before its library goes, and before the stores it might reach.
+  if (FPluginManager)
+    FPluginManager->UnloadAll();
+  FPluginManager.reset();
   FFaviconCache.reset();
   if (FHistoryManager) {
     FHistoryManager->SaveToFile(FHistoryFileName);
@@ -90,6 +95,10 @@ void TProcessContext::CreateStores()
         listener.Handler(url, index);
   };
   FFaviconCache->PreloadFromDisk(GetHistoryURLsForPreload(FHistoryManager.get(), 300));
+
+  const QString pluginsFolder = Folders::PluginsFolder();
+  FPluginManager = std::make_unique<TPluginManager>(pluginsFolder);
+  FPluginManager->LoadPluginsFromFolder(pluginsFolder);
 }
 
 void TProcessContext::WhenEnvironmentReady(QObject *AOwner, std::function<void()> AHandler)

@@ -13,10 +13,11 @@ class TFaviconCache;
 class TFavoritesManager;
 class THistoryManager;
 class TImageList;
+class TPluginManager;
 class TWebEnvironment;
 
 // What exists once per process and is shared by all of its main windows: the log, the stores
-// (favorites, history, favicons) and the engine environment of the bank. The program's entry
+// (favorites, history, favicons), the plugin host and the engine environment of the bank. The program's entry
 // makes one, opens it before the first window and frees it after the last one; the stores go in
 // reverse order of their creation, the log last. Main thread only.
 class TProcessContext {
@@ -28,8 +29,9 @@ public:
   TProcessContext(const TProcessContext &) = delete;
   TProcessContext &operator=(const TProcessContext &) = delete;
 
-  // Folders are created from here on; then the log, the version record and the stores. The log
-  // starts with AEarlierLogLines, what start-up had to say before it existed (the settings load).
+  // Folders are created from here on; then the log, the version record, the stores and the
+  // plugin host with the plugins of the plugins folder. The log starts with AEarlierLogLines, what
+  // start-up had to say before it existed (the settings load).
   void Open(const QStringList &AEarlierLogLines = {});
 
   TWebEnvironment *Environment() const { return FEnvironment; }
@@ -38,6 +40,7 @@ public:
   THistoryManager *History() const { return FHistoryManager.get(); }
   TImageList *FaviconImages() const { return FFaviconImages.get(); }
   TFaviconCache *FaviconCache() const { return FFaviconCache.get(); }
+  TPluginManager *PluginManager() const { return FPluginManager.get(); }
 
   // AHandler runs on the main thread once the engine environment is ready, at once when it is
   // ready already; not when AOwner is gone by then.
@@ -68,6 +71,7 @@ private:
   std::unique_ptr<THistoryManager> FHistoryManager;
   std::unique_ptr<TImageList> FFaviconImages;
   std::unique_ptr<TFaviconCache> FFaviconCache;
+  std::unique_ptr<TPluginManager> FPluginManager;
   QString FHistoryFileName;
   std::function<void(const QString &)> FWindowOpener;
   QList<TListener<std::function<void()>>> FReadyListeners;

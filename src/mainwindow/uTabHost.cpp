@@ -105,6 +105,24 @@ void TTabHost::ConnectFrame(TBrowserFrame *AFrame)
   AFrame->OnNavigationStarting = [this](TBrowserFrame *sender, const QString &url) {
     PassOnFromActive(OnActiveNavigationStarting, sender, url);
   };
+  AFrame->OnPageReady = [this](TBrowserFrame *sender, const QString &url) {
+    PassOnFromActive(OnActivePageReady, sender, url);
+  };
+  AFrame->OnPluginData = [this](TBrowserFrame *sender, const QHash<QString, QString> &fields) {
+    PassOnFromActive(OnActivePluginData, sender, fields);
+  };
+  AFrame->OnProcessDownload = [this](TBrowserFrame *, const QString &input, QString &output) {
+    if (OnProcessDownload)
+      OnProcessDownload(input, output);
+  };
+  AFrame->OnPluginUninstall = [this](const QString &name) {
+    if (OnPluginUninstall)
+      OnPluginUninstall(name);
+  };
+  AFrame->OnPluginSetup = [this](const QString &name) {
+    if (OnPluginSetup)
+      OnPluginSetup(name);
+  };
   AFrame->OnCloseRequest = [this](TBrowserFrame *sender) {
     if (const int index = IndexOfFrame(sender); index >= 0)
       CloseTab(index);

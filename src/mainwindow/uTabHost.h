@@ -1,6 +1,7 @@
 #pragma once
 #include "browser/uHotKeyAction.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -74,6 +75,8 @@ public:
   TFrameEvent OnActiveZoomChanged;
   TFrameEvent OnActiveSecurityChanged;
   std::function<void(TBrowserFrame *AFrame, const QString &AURL)> OnActiveNavigationStarting;
+  std::function<void(TBrowserFrame *AFrame, const QString &AURL)> OnActivePageReady;
+  std::function<void(TBrowserFrame *AFrame, const QHash<QString, QString> &AFields)> OnActivePluginData;
   // Any tab: an address changed, or a tab was closed.
   std::function<void()> OnAddressesChanged;
   std::function<void()> OnLastTabClose;
@@ -83,6 +86,11 @@ public:
   std::function<void(TBrowserFrame *AFrame, int AHasSelection, int AIsEditable, const QString &AData)>
       OnContextMenuAction;
   std::function<void(TBrowserFrame *AFrame, const QString &AURL)> OnStartupPageReady;
+  // A downloaded file for the plugins; AOutputFile is what becomes of it.
+  std::function<void(const QString &AInputFile, QString &AOutputFile)> OnProcessDownload;
+  // The settings page of a tab asks to uninstall a plugin or to open its setup form.
+  std::function<void(const QString &APluginName)> OnPluginUninstall;
+  std::function<void(const QString &APluginName)> OnPluginSetup;
   std::function<void(TBrowserFrame *AFrame, int AErrorCode, const QString &AResult, int AExecutionID)>
       OnExeScriptCompleted;
 

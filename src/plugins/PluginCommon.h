@@ -1,4 +1,6 @@
 #pragma once
+#include <tarvo_plugin.h>
+
 #include <QString>
 
 // The description of one plugin: an installed one (read from its plugin-info JSON) or one the
@@ -18,4 +20,12 @@ struct TPluginInfo {
   bool IsInstalled = false; // server entries: a plugin with this identifier is loaded
   bool UpdateAvailable = false;
   bool HasSetupForm = false;
+};
+
+// What the plugins answered for a page (the host's copy of TPluginResponse, the observer script
+// copied out of the plugin's memory).
+struct TPluginPageResponse {
+  bool ShowForm = false;
+  bool SendSource = false;
+  QString JSObserver;
 };

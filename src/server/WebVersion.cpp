@@ -3,6 +3,7 @@
 #include "app/AppConst.h"
 #include "app/AppMsgConst.h"
 #include "app/uCommon.h"
+#include "app/uJsonText.h"
 #include "app/uLogger.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
@@ -59,20 +59,10 @@ QByteArray BuildRequestBody(const QString &AGuid, const TAppVersion &AVersion)
 // or an array cannot be read as text.
 QString MemberText(const QJsonObject &AObject, const QString &AKey)
 {
-  const QJsonValue value = AObject.value(AKey);
-  switch (value.type()) {
-  case QJsonValue::String:
-    return value.toString();
-  case QJsonValue::Double:
-    return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-  case QJsonValue::Bool:
-    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  case QJsonValue::Object:
-  case QJsonValue::Array:
+  const std::optional<QString> text = JsonValueText(AObject.value(AKey));
+  if (!text)
     throw TAnswerError(u"Value '" + AKey + u"' is not a text");
-  default:
-    return {};
-  }
+  return *text;
 }
 
 // Any JSON value at the top, not only objects and arrays, so that a scalar answer counts as JSON

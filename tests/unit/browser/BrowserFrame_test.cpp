@@ -950,3 +950,43 @@ TEST_F(BrowserFrameTest, TitleAndZoomEvents)
 }
 
 } // namespace
+
+TEST_F(BrowserFrameTest, SettingsPageGetsBothPluginListsAnew)
+{
+  Ready();
+  TPluginInfo installed;
+  installed.PluginName = QStringLiteral("evidence");
+  installed.DisplayName = QStringLiteral("Evidence \"STK\"");
+  installed.Author = QStringLiteral("Dorvex");
+  installed.InstalledVersion = QStringLiteral("2.3.1");
+  installed.Description = QStringLiteral("Řádek\r\nDruhý \\ konec");
+  installed.HasSetupForm = true;
+  auto offered = [](const char *AName, const char *AVersion, bool AInstalled, bool AUpdate) {
+    TPluginInfo info;
+    info.PluginName = QString::fromLatin1(AName);
+    info.DisplayName = info.PluginName.toUpper();
+    info.Author = QStringLiteral("Dorvex");
+    info.ServerVersion = QString::fromLatin1(AVersion);
+    info.IsInstalled = AInstalled;
+    info.UpdateAvailable = AUpdate;
+    return info;
+  };
+  Frame->SetPluginInfos({installed});
+  Frame->SetAvailablePlugins({offered("evidence", "2.3.1", true, false), offered("evidence", "2.4", true, true),
+                              offered("novy", "1.0", false, false)});
+
+  Open(QStringLiteral("https://example.cz/"));
+  Fake->Scripts.clear();
+  Frame->UpdateBrowserPlugins();
+  EXPECT_TRUE(ScriptTexts().isEmpty()) << "only the settings page has the lists";
+
+  Open(MakerPage());
+  Fake->Scripts.clear();
+  Frame->UpdateBrowserPlugins();
+  EXPECT_EQ(ScriptTexts(),
+            QStringList{QStringLiteral("clearInstalledPlugins();\nclearAvailablePlugins();\n"
+                                       "addExtension2(\"evidence\", \"Evidence \\\"STK\\\"\", \"Dorvex\", \"2.3.1\", "
+                                       "\"Řádek\\nDruhý \\\\ konec\", true);\n"
+                                       "addAvailablePlugin(\"evidence\", \"EVIDENCE\", \"Dorvex\", \"2.4\", \"\", true);\n"
+                                       "addAvailablePlugin(\"novy\", \"NOVY\", \"Dorvex\", \"1.0\", \"\", false);")});
+}

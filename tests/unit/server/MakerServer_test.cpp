@@ -167,7 +167,8 @@ TEST_F(MakerServer, ServerInfoAnswerListsOnlyPackagesItCanHandOut)
   const QJsonObject plugin = plugins.first().toObject();
   EXPECT_EQ(plugin.value(u"pluginID").toString(), QStringLiteral("cz.dorvex.ukazka"));
   EXPECT_EQ(plugin.value(u"url").toString(), server.BaseURL() + u"packages/ukazka-1.0.0.zip");
-  QFile package(TMakerServerProcess::SiteFolder() + u"/packages/ukazka-1.0.0.zip");
+  // The demonstration plugin's package, built with the server.
+  QFile package(QStringLiteral(TARVO_BINARY_DIR "/maker-packages/ukazka-1.0.0.zip"));
   ASSERT_TRUE(package.open(QIODevice::ReadOnly));
   EXPECT_EQ(
       plugin.value(u"sha256").toString(),
@@ -231,6 +232,55 @@ TEST_F(MakerServer, PathsLeadingOutOfTheContentFolderAreRefused)
     EXPECT_EQ(answer->body.find("TOPSECRET"), std::string::npos);
   }
   EXPECT_EQ(client.Get("/Tarvo/")->status, 200);
+}
+
+TEST_F(MakerServer, BuiltPackagesAreServedBeforeTheSitesOwn)
+{
+  const QString root = FEnvironment.Root() + u"/site";
+  const QString built = FEnvironment.Root() + u"/built";
+  WriteFileBytes(root + u"/index.html", "<!DOCTYPE html><title>ok</title>");
+  WriteFileBytes(root + u"/packages/both.zip", "SITE");
+  WriteFileBytes(root + u"/packages/site.zip", "SITE");
+  WriteFileBytes(built + u"/both.zip", "BUILT");
+  WriteFileBytes(built + u"/built.zip", "BUILT");
+  WriteFileBytes(built + u"/sub/deep.zip", "DEEP");
+  WriteFileBytes(FEnvironment.Root() + u"/secret.txt", "TOPSECRET");
+  ASSERT_TRUE(QFile::link(FEnvironment.Root() + u"/secret.txt", built + u"/link.zip"));
+  WriteFileBytes(ConfigFile(), R"({"currentVersion": "1.0.0", "plugins": [
+      {"pluginID": "cz.dorvex.a", "pluginName": "a", "version": "1", "package": "packages/both.zip"}]})");
+  TMakerServerProcess server(Arguments(root) << QStringLiteral("--packages") << built);
+  ASSERT_TRUE(server.Started());
+
+  const struct {
+    const char *Path;
+    int Status;
+    const char *Body;
+  } cases[] = {
+      {"/Tarvo/packages/both.zip", 200, "BUILT"},
+      {"/Tarvo/packages/built.zip", 200, "BUILT"},
+      {"/Tarvo/packages/sub/deep.zip", 200, "DEEP"},
+      {"/Tarvo/packages/site.zip", 200, "SITE"},
+      {"/Tarvo/packages/link.zip", 403, ""},
+      {"/Tarvo/packages/../secret.txt", 400, ""},
+      {"/Tarvo/built.zip", 404, ""},
+  };
+  httplib::Client client = Client(server);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Path);
+    const httplib::Result answer = client.Get(c.Path);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.Status);
+    if (c.Status == 200) {
+      EXPECT_EQ(answer->body, c.Body);
+    }
+    EXPECT_EQ(answer->body.find("TOPSECRET"), std::string::npos);
+  }
+  const QJsonObject info =
+      QJsonDocument::fromJson(
+          QByteArray::fromStdString(PostJson(server, "/Tarvo/GetServerInfo.php", ValidRequest.toStdString())->body))
+          .object();
+  EXPECT_EQ(info.value(u"plugins").toArray().first().toObject().value(u"sha256").toString(),
+            QString::fromLatin1(QCryptographicHash::hash("BUILT", QCryptographicHash::Sha256).toHex()));
 }
 
 TEST_F(MakerServer, MalformedRequestsGetClientErrorsAndTheServerGoesOn)
