@@ -175,12 +175,14 @@ TEST(Plugins, ThePluginSeesThePageAndTheFieldAndBrokenCopiesAreRefused)
       << "no toast window";
 
   // Typing into the observed field sends the field to the panel. Other tests' windows on the same
-  // display may take the focus away meanwhile: the field is selected and typed again then.
+  // display may cover it or take the focus away: the field is selected and typed again then.
   const QString expectedForm = QStringLiteral("{\"type\":\"form\",\"payload\":{\"f\":\"\\u010d1\"}}");
   bool typed = false;
   for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QStringLiteral("200"),
-             QStringLiteral("250"), QStringLiteral("click"), QStringLiteral("1")});
+    // Raised first: a window of another test may lie over the field.
+    Xdotool({QStringLiteral("windowraise"), QString::number(window), QStringLiteral("mousemove"),
+             QStringLiteral("--window"), QString::number(window), QStringLiteral("200"), QStringLiteral("250"),
+             QStringLiteral("click"), QStringLiteral("1")});
     Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window), QStringLiteral("key"),
              QStringLiteral("ctrl+a"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
              QStringLiteral("č1")});
