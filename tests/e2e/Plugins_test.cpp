@@ -1,10 +1,10 @@
 #include "app/uAppSettings.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramLog.h"
 #include "support/ProgramRunner.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugins.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -16,27 +16,6 @@
 namespace {
 
 const QString Exe = QStringLiteral(TARVO_EXE);
-
-QStringList LogMessages(const QString &AFileName)
-{
-  QStringList messages;
-  for (const QString &line :
-       QString::fromUtf8(ReadFileBytes(AFileName)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-    messages << line.section(QStringLiteral(" | "), 1);
-  return messages;
-}
-
-template <typename TCondition> bool WaitFor(TCondition ACondition, int ATimeoutMs)
-{
-  QElapsedTimer timer;
-  timer.start();
-  while (!ACondition()) {
-    if (timer.elapsed() > ATimeoutMs)
-      return false;
-    QThread::msleep(100);
-  }
-  return true;
-}
 
 QString Xdotool(const QStringList &AArguments)
 {
