@@ -3,7 +3,6 @@
 #include "app/uCommon.h"
 #include "app/uLogger.h"
 #include "platform/uPluginLibrary.h"
-#include "plugins/uPluginError.h"
 #include "plugins/uPluginInfoParser.h"
 #include "ui/uToast.h"
 
@@ -32,12 +31,13 @@ const QString CapSetupForm = QStringLiteral(TARVO_PLUGIN_CAP_SETUP_FORM);
 QString FromUtf16(const char16_t *AText) { return AText ? QString::fromUtf16(AText) : QString(); }
 const char16_t *Utf16(const QString &AText) { return reinterpret_cast<const char16_t *>(AText.utf16()); }
 
+// The message of an error a load or a plugin raised.
 QString ErrorText(std::exception_ptr AError)
 {
   try {
     std::rethrow_exception(AError);
   } catch (const std::exception &error) {
-    return QString::fromLocal8Bit(error.what());
+    return QString::fromUtf8(error.what());
   } catch (...) {
     return QStringLiteral("unknown error");
   }
@@ -131,8 +131,6 @@ void TPluginManager::LoadPluginsFromFolder(const QString &AFolder)
     LogLine(u"PLUGIN | FOUND | " + path);
     try {
       LoadPlugin(path);
-    } catch (const TPluginError &error) {
-      LogLine(u"PLUGIN | LOAD ERROR | " + path + u" | " + error.Message());
     } catch (...) {
       LogLine(u"PLUGIN | LOAD ERROR | " + path + u" | " + ErrorText(std::current_exception()));
     }
@@ -568,8 +566,8 @@ void TPluginManager::RestartPlugin(const QString &APluginID)
   UnloadPlugin(index);
   try {
     LoadPlugin(fileName);
-  } catch (const TPluginError &error) {
-    LogLine(u"PLUGIN | LOAD ERROR | " + fileName + u" | " + error.Message());
+  } catch (...) {
+    LogLine(u"PLUGIN | LOAD ERROR | " + fileName + u" | " + ErrorText(std::current_exception()));
   }
   LogLine(u"PLUGIN | RESTART | " + APluginID);
 }

@@ -1,9 +1,9 @@
 #include "app/uAppSettings.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramLog.h"
 #include "support/ProgramRunner.h"
 #include "support/TestEnvironment.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,29 +16,6 @@
 namespace {
 
 const QString Exe = QStringLiteral(TARVO_EXE);
-
-// The messages of a log file, each without its time stamp.
-QStringList LogMessages(const QString &AFileName)
-{
-  QStringList messages;
-  for (const QString &line :
-       QString::fromUtf8(ReadFileBytes(AFileName)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-    messages << line.section(QStringLiteral(" | "), 1);
-  return messages;
-}
-
-// Waits, handling nothing else, until ACondition holds or ATimeoutMs has passed.
-template <typename TCondition> bool WaitFor(TCondition ACondition, int ATimeoutMs)
-{
-  QElapsedTimer timer;
-  timer.start();
-  while (!ACondition()) {
-    if (timer.elapsed() > ATimeoutMs)
-      return false;
-    QThread::msleep(100);
-  }
-  return true;
-}
 
 } // namespace
 

@@ -1,10 +1,10 @@
 #include "app/uAppSettings.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramLog.h"
 #include "support/ProgramRunner.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugins.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -16,27 +16,6 @@
 namespace {
 
 const QString Exe = QStringLiteral(TARVO_EXE);
-
-QStringList LogMessages(const QString &AFileName)
-{
-  QStringList messages;
-  for (const QString &line :
-       QString::fromUtf8(ReadFileBytes(AFileName)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-    messages << line.section(QStringLiteral(" | "), 1);
-  return messages;
-}
-
-template <typename TCondition> bool WaitFor(TCondition ACondition, int ATimeoutMs)
-{
-  QElapsedTimer timer;
-  timer.start();
-  while (!ACondition()) {
-    if (timer.elapsed() > ATimeoutMs)
-      return false;
-    QThread::msleep(100);
-  }
-  return true;
-}
 
 QString Xdotool(const QStringList &AArguments)
 {
@@ -174,21 +153,27 @@ TEST(Plugins, ThePluginSeesThePageAndTheFieldAndBrokenCopiesAreRefused)
   EXPECT_TRUE(WaitFor([&]() { return tarvo.Windows(QStringLiteral("TfrmTarvo")).size() == 2; }, 10000))
       << "no toast window";
 
-  // Typing into the observed field sends the field to the panel.
-  Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QStringLiteral("200"),
-           QStringLiteral("250"), QStringLiteral("click"), QStringLiteral("1")});
-  QThread::msleep(500);
-  Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window), QStringLiteral("type"),
-           QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("č1")});
-  ASSERT_TRUE(WaitFor(
-      [&]() {
-        const QList<QJsonObject> forms = copyData(12);
-        return !forms.isEmpty() && forms.last().value(QStringLiteral("text")).toString().contains(u"\\u010d1");
-      },
-      20000))
-      << plugins.Records().size() << " records; " << LogMessages(log).join(u'\n').toStdString();
-  EXPECT_EQ(copyData(12).last().value(QStringLiteral("text")).toString(),
-            QStringLiteral("{\"type\":\"form\",\"payload\":{\"f\":\"\\u010d1\"}}"));
+  // Typing into the observed field sends the field to the panel. Other tests' windows on the same
+  // display may cover it or take the focus away: the field is selected and typed again then.
+  const QString expectedForm = QStringLiteral("{\"type\":\"form\",\"payload\":{\"f\":\"\\u010d1\"}}");
+  bool typed = false;
+  for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+    // Raised first: a window of another test may lie over the field.
+    Xdotool({QStringLiteral("windowraise"), QString::number(window), QStringLiteral("mousemove"),
+             QStringLiteral("--window"), QString::number(window), QStringLiteral("200"), QStringLiteral("250"),
+             QStringLiteral("click"), QStringLiteral("1")});
+    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window), QStringLiteral("key"),
+             QStringLiteral("ctrl+a"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
+             QStringLiteral("č1")});
+    typed = WaitFor(
+        [&]() {
+          const QList<QJsonObject> forms = copyData(12);
+          return !forms.isEmpty() && forms.last().value(QStringLiteral("text")).toString() == expectedForm;
+        },
+        7000);
+  }
+  EXPECT_TRUE(typed) << plugins.Records().size() << " records; last form: "
+                     << copyData(12).value(copyData(12).size() - 1).value(QStringLiteral("text")).toString().toStdString();
 
   // The end: the plugin is destroyed, the program exits cleanly.
   ASSERT_TRUE(tarvo.Terminate()) << tarvo.Output().toStdString();

@@ -1,0 +1,27 @@
+#include "support/ProgramLog.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+QStringList LogMessages(const QString &AFileName)
+{
+  QStringList messages;
+  for (const QString &line :
+       QString::fromUtf8(ReadFileBytes(AFileName)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    messages << line.section(QStringLiteral(" | "), 1);
+  return messages;
+}
+
+bool WaitFor(const std::function<bool()> &ACondition, int ATimeoutMs)
+{
+  QElapsedTimer timer;
+  timer.start();
+  while (!ACondition()) {
+    if (timer.elapsed() > ATimeoutMs)
+      return false;
+    QThread::msleep(100);
+  }
+  return true;
+}
