@@ -92,7 +92,7 @@ std::unique_ptr<TXmlNode> ParseDocument(const QByteArray &AData, QString &AError
 }
 
 
-// Reads each field the description names from the element tree; a missing element or attribute
+// Reads each field of the settings file from the element tree; a missing element or attribute
 // leaves the field as it is.
 class TFieldReader {
 public:

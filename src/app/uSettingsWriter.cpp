@@ -13,7 +13,7 @@ namespace {
 
 QString S(const char16_t *AText) { return QString::fromUtf16(AText); }
 
-// Writes each field the description names, its comments first.
+// Writes each field of the settings file, its comments first.
 class TFieldWriter {
 public:
   TFieldWriter(TXmlWriter &AXml, const TStartPositionSetup &APlacement) : FXml(AXml), FPlacement(APlacement) {}
