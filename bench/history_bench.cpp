@@ -1,4 +1,5 @@
 #include "history/uHistoryManager.h"
+#include "history/uOmniboxSuggestions.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -62,6 +63,7 @@ TLoadedHistory &Loaded(int AItems)
 }
 
 // One keystroke of the omnibox: the typed text so far; all matches, or the ten the omnibox shows.
+// The search before it was for an unrelated text, so nothing of it is reused.
 void BM_FindByPrefix(benchmark::State &AState, const char *AText)
 {
   THistoryManager &store = Loaded(int(AState.range(0))).Store;
@@ -69,6 +71,9 @@ void BM_FindByPrefix(benchmark::State &AState, const char *AText)
   const qsizetype maxCount = AState.range(1);
   qsizetype matches = 0;
   for (auto _ : AState) {
+    AState.PauseTiming();
+    benchmark::DoNotOptimize(store.FindByPrefix(QStringLiteral("#"), maxCount));
+    AState.ResumeTiming();
     const QList<THistoryItem> found = store.FindByPrefix(text, maxCount);
     matches = found.size();
     benchmark::DoNotOptimize(found);
@@ -84,6 +89,25 @@ BENCHMARK_CAPTURE(BM_FindByPrefix, word, "kontrola")
 BENCHMARK_CAPTURE(BM_FindByPrefix, address, "https://www.seznam1")
     ->ArgsProduct({{10000, 100000}, {-1, 10}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindByPrefix, no_match, "xyzq")
+    ->ArgsProduct({{100000}, {10}})
+    ->Unit(benchmark::kMillisecond);
+
+// The best ten for a text typed one character at a time: each keystroke after the first extends
+// the text before it.
+void BM_FindByPrefixTyping(benchmark::State &AState, const char *AText)
+{
+  THistoryManager &store = Loaded(int(AState.range(0))).Store;
+  const QString text = QString::fromLatin1(AText);
+  for (auto _ : AState) {
+    for (qsizetype length = 1; length <= text.size(); ++length)
+      benchmark::DoNotOptimize(store.FindByPrefix(text.first(length), MaxHistorySuggestions));
+  }
+  AState.counters["keystrokes"] = double(text.size());
+}
+BENCHMARK_CAPTURE(BM_FindByPrefixTyping, word, "kontrola")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindByPrefixTyping, address, "https://www.seznam1")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindByPrefixTyping, no_match, "xyzq")->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryLoad(benchmark::State &AState)
 {

@@ -6,14 +6,12 @@
 #include "history/uHistoryJson.h"
 
 #include <QLocale>
-#include <QStringMatcher>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int DefaultAutoSaveDelayMs = 2000;
-constexpr double MSecsPerDay = 86400000.0;
 
 bool IsRecordable(const QString &AURL)
 {
@@ -93,17 +91,14 @@ void THistoryManager::Append(const THistoryItem &AItem, const QLocale &ALocale)
 {
   FIndex.insert(AsciiLowerCase(AItem.URL), FItems.size());
   FItems.append(AItem);
-  FURLStarts.append(FLowerURLs.size());
-  FLowerURLs += ALocale.toLower(AItem.URL);
-  FLowerURLs += QChar(0);
+  FSearch.Append(AItem.URL, AItem.VisitedAt.toMSecsSinceEpoch(), AItem.VisitCount, ALocale);
   FSavedCounts.append(0);
 }
 
 void THistoryManager::Clear()
 {
   FItems.clear();
-  FLowerURLs.clear();
-  FURLStarts.clear();
+  FSearch.Clear();
   FIndex.clear();
   FSavedCounts.clear();
 }
@@ -118,6 +113,7 @@ void THistoryManager::Add(const QString &AURL, const QString &ATitle)
     item.VisitedAt = LocalNow();
     item.Title = ATitle;
     ++item.VisitCount;
+    FSearch.Update(index, item.VisitedAt.toMSecsSinceEpoch(), item.VisitCount);
   } else {
     Append({AURL, ATitle, LocalNow(), 1}, QLocale());
   }
@@ -126,9 +122,7 @@ void THistoryManager::Add(const QString &AURL, const QString &ATitle)
 
 double THistoryManager::Score(const THistoryItem &AItem, bool AHasPrefix, qint64 ANowMSecs)
 {
-  const double ageDays = double(ANowMSecs - AItem.VisitedAt.toMSecsSinceEpoch()) / MSecsPerDay;
-  const double recency = std::max(0.0, 30.0 - ageDays);
-  return recency + AItem.VisitCount * 10.0 + (AHasPrefix ? 50.0 : 0.0);
+  return HistoryScore(AItem.VisitedAt.toMSecsSinceEpoch(), AItem.VisitCount, AHasPrefix, ANowMSecs);
 }
 
 double THistoryManager::CalcScore(const THistoryItem &AItem, const QString &AInput) const
@@ -141,36 +135,13 @@ double THistoryManager::CalcScore(const THistoryItem &AItem, const QString &AInp
 QList<THistoryItem> THistoryManager::FindByPrefix(const QString &AText, qsizetype AMaxCount) const
 {
   const QString lowerText = QLocale().toLower(AText);
-  if (lowerText.isEmpty() || lowerText.contains(QChar(0)))
+  if (lowerText.contains(QChar(0)))
     return {};
-  const qint64 now = LocalNow().toMSecsSinceEpoch();
-  const QStringView lowerURLs(FLowerURLs);
-  const QStringMatcher matcher(lowerText);
-  QList<std::pair<double, qsizetype>> matches;
-  qsizetype index = 0;
-  qsizetype position = 0;
-  while ((position = matcher.indexIn(lowerURLs, position)) >= 0) {
-    // The item whose text holds the match; the search goes on with the next item.
-    while (index + 1 < FURLStarts.size() && FURLStarts[index + 1] <= position)
-      ++index;
-    // Both sides lower-cased alike: the bonus ignores case as the typed text is compared.
-    const bool prefix = lowerURLs.sliced(FURLStarts[index]).startsWith(lowerText);
-    matches.append({Score(FItems[index], prefix, now), index});
-    if (index + 1 == FURLStarts.size())
-      break;
-    position = FURLStarts[index + 1];
-  }
-  const auto better = [](const auto &A, const auto &B) { return A.first > B.first; };
-  if (AMaxCount >= 0 && AMaxCount < matches.size()) {
-    std::partial_sort(matches.begin(), matches.begin() + AMaxCount, matches.end(), better);
-    matches.resize(AMaxCount);
-  } else {
-    std::sort(matches.begin(), matches.end(), better);
-  }
+  const QList<qsizetype> found = FSearch.Find(lowerText, AMaxCount, LocalNow().toMSecsSinceEpoch());
   QList<THistoryItem> result;
-  result.reserve(matches.size());
-  for (const auto &match : matches)
-    result.append(FItems[match.second]);
+  result.reserve(found.size());
+  for (const qsizetype index : found)
+    result.append(FItems[index]);
   return result;
 }
 
@@ -189,7 +160,7 @@ bool THistoryManager::LoadFromFile(const QString &AFileName)
     return false;
   }
   FItems.reserve(items.size());
-  FURLStarts.reserve(items.size());
+  FSearch.Reserve(items.size());
   FSavedCounts.reserve(items.size());
   const QLocale locale;
   for (const THistoryItem &item : std::as_const(items)) {

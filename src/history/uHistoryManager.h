@@ -1,5 +1,6 @@
 #pragma once
 #include "history/HistoryTypes.h"
+#include "history/uHistoryIndex.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -52,7 +53,6 @@ public:
 
 private:
   friend QStringList GetHistoryURLsForPreload(const THistoryManager *AHistory, int AMaxCount);
-  // Recency (30 less the age in days, not below 0), frequency (10 a visit) and the prefix bonus.
   static double Score(const THistoryItem &AItem, bool AHasPrefix, qint64 ANowMSecs);
   void Append(const THistoryItem &AItem, const QLocale &ALocale);
   void Clear();
@@ -62,10 +62,7 @@ private:
   void FinishBackgroundSave();
 
   QList<THistoryItem> FItems;
-  // Every URL lower-cased with the user's locale, one after another, each ended by a NUL, so
-  // that a search runs over one block of memory; FURLStarts holds where each item's begins.
-  QString FLowerURLs;
-  QList<qsizetype> FURLStarts;
+  THistoryIndex FSearch;
   QHash<QString, int> FIndex;       // ASCII-folded URL -> index of its last item
   QList<int> FSavedCounts;          // visits of each item that the file already holds from us
 

@@ -198,6 +198,27 @@ TEST_F(HistoryTest, FindByPrefixSortsBestFirst)
   EXPECT_EQ(store.FindByPrefix(QStringLiteral("news"), 10).size(), 4);
 }
 
+TEST_F(HistoryTest, SearchFollowsVisitsAndReloads)
+{
+  THistoryManager store;
+  LoadItems(store, {{"https://news.example/", "", DaysAgo(60), 3},     // 30
+                    {"https://old.example/news", "", DaysAgo(60), 2}}); // 20
+  const QString text = QStringLiteral("news");
+  EXPECT_EQ(URLs(store.FindByPrefix(text, 1)), QStringList({"https://news.example/"}));
+  // A repeated visit lifts an item above the one that led: 2 + 2 visits and a fresh visit.
+  store.Add(QStringLiteral("https://OLD.example/news"), QString());
+  store.Add(QStringLiteral("https://old.example/news"), QString());
+  EXPECT_EQ(URLs(store.FindByPrefix(text, 1)), QStringList({"https://old.example/news"}));
+  // A new address is found by the text typed on, which extends the last one searched.
+  store.Add(QStringLiteral("https://www.newsroom.cz/"), QString());
+  EXPECT_EQ(URLs(store.FindByPrefix(QStringLiteral("newsr"), 10)), QStringList({"https://www.newsroom.cz/"}));
+  // Reading the file again leaves only its items.
+  WriteFileBytes(FileName(), HistoryFile({{"https://news.example/", "", DaysAgo(60), 3}}));
+  ASSERT_TRUE(store.LoadFromFile(FileName()));
+  EXPECT_EQ(URLs(store.FindByPrefix(text, 10)), QStringList({"https://news.example/"}));
+  EXPECT_TRUE(store.FindByPrefix(QStringLiteral("newsro"), 10).isEmpty());
+}
+
 // ---- preload list ----
 
 TEST_F(HistoryTest, PreloadListTakesTheBestScoredAddresses)
