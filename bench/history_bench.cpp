@@ -63,7 +63,7 @@ TLoadedHistory &Loaded(int AItems)
 }
 
 // One keystroke of the omnibox: the typed text so far; all matches, or the ten the omnibox shows.
-// The search before it was for an unrelated text, so nothing of it is reused.
+// The search before it was for another text that it does not extend, so nothing of it is reused.
 void BM_FindByPrefix(benchmark::State &AState, const char *AText)
 {
   THistoryManager &store = Loaded(int(AState.range(0))).Store;
@@ -72,7 +72,7 @@ void BM_FindByPrefix(benchmark::State &AState, const char *AText)
   qsizetype matches = 0;
   for (auto _ : AState) {
     AState.PauseTiming();
-    benchmark::DoNotOptimize(store.FindByPrefix(QStringLiteral("#"), maxCount));
+    benchmark::DoNotOptimize(store.FindByPrefix(QStringLiteral("/"), maxCount));
     AState.ResumeTiming();
     const QList<THistoryItem> found = store.FindByPrefix(text, maxCount);
     matches = found.size();

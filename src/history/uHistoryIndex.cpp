@@ -3,25 +3,17 @@
 #include <QStringMatcher>
 
 #include <algorithm>
-#include <cmath>
+#include <limits>
 
 namespace {
 
-constexpr double MSecsPerDay = 86400000.0;
+constexpr qint64 MSecsPerDay = 86400000;
+constexpr qint64 RecencyMSecs = 30 * MSecsPerDay; // how long a visit adds to the score
 constexpr double PrefixBonus = 50.0;
-// Keys are computed again after this long: they stay true bounds, but grow loose with age.
-constexpr qint64 ReferenceLifetimeMSecs = 86400000;
+// Bounds and scores are computed in different ways; this much above a score is within rounding.
+constexpr double BoundMargin = 1e-6;
 // How many leading characters of the addresses are counted for the prefix bound.
 constexpr qsizetype HeadLength = 16;
-
-// The nearest float not below the value.
-float FloatNotBelow(double AValue)
-{
-  float result = float(AValue);
-  if (double(result) < AValue)
-    result = std::nextafter(result, INFINITY);
-  return result;
-}
 
 unsigned CharBit(char16_t AChar)
 {
@@ -87,7 +79,7 @@ private:
 
 double HistoryScore(qint64 AVisitedMSecs, int AVisitCount, bool AHasPrefix, qint64 ANowMSecs)
 {
-  const double ageDays = double(ANowMSecs - AVisitedMSecs) / MSecsPerDay;
+  const double ageDays = double(ANowMSecs - AVisitedMSecs) / double(MSecsPerDay);
   const double recency = std::max(0.0, 30.0 - ageDays);
   return recency + AVisitCount * 10.0 + (AHasPrefix ? PrefixBonus : 0.0);
 }
@@ -99,7 +91,9 @@ void THistoryIndex::Clear()
   FVisited.clear();
   FCounts.clear();
   FHeads.clear();
-  FOrder.clear();
+  FRecent = {};
+  FOld = {};
+  FPrepared = false;
   ++FGeneration;
 }
 
@@ -134,40 +128,39 @@ void THistoryIndex::Append(QStringView AURL, qint64 AVisitedMSecs, int AVisitCou
   FURLStarts.append(start);
   FVisited.append(AVisitedMSecs);
   FCounts.append(AVisitCount);
+  const qsizetype item = Count() - 1;
 
-  const QStringView head = LowerURL(Count() - 1).left(HeadLength);
+  const QStringView head = LowerURL(item).left(HeadLength);
   if (const auto found = FHeads.find(head); found != FHeads.end())
     ++found->second;
   else
     FHeads.emplace(head.toString(), 1);
 
   ++FGeneration;
-  if (FOrder.isEmpty())
-    return; // prepared with the next search
-  const TEntry entry{SignatureOf(LowerURL(Count() - 1)), KeyOf(Count() - 1), int(Count() - 1)};
-  FOrder.insert(InsertPosition(entry.Key), entry);
+  if (FPrepared)
+    Insert({SignatureOf(LowerURL(item)), KeyOf(item), item});
 }
 
 void THistoryIndex::Update(qsizetype AItem, qint64 AVisitedMSecs, int AVisitCount)
 {
-  const float oldKey = FOrder.isEmpty() ? 0 : KeyOf(AItem);
-  FVisited[AItem] = AVisitedMSecs;
-  FCounts[AItem] = AVisitCount;
   ++FGeneration;
-  if (FOrder.isEmpty())
-    return;
-  // The entry lies among those of the same key.
-  qsizetype from = InsertPosition(oldKey) - 1;
-  while (FOrder[from].Item != AItem)
-    --from;
-  const float newKey = KeyOf(AItem);
-  const qsizetype to = InsertPosition(newKey);
-  FOrder[from].Key = newKey;
-  const auto at = FOrder.begin() + from;
-  if (to <= from)
-    std::rotate(FOrder.begin() + to, at, at + 1);
-  else
-    std::rotate(at, at + 1, FOrder.begin() + to);
+  if (FPrepared) {
+    // The entry lies among those of the same key in its list.
+    QList<TEntry> &entries = OrderOf(AItem).Entries;
+    const qint64 key = KeyOf(AItem);
+    auto entry = std::lower_bound(entries.begin(), entries.end(), key,
+                                  [](const TEntry &AEntry, qint64 AKey) { return AEntry.Key > AKey; });
+    while (entry->Item != AItem)
+      ++entry;
+    const TSignature signature = entry->Signature;
+    entries.erase(entry);
+    FVisited[AItem] = AVisitedMSecs;
+    FCounts[AItem] = AVisitCount;
+    Insert({signature, KeyOf(AItem), AItem});
+  } else {
+    FVisited[AItem] = AVisitedMSecs;
+    FCounts[AItem] = AVisitCount;
+  }
 }
 
 THistoryIndex::TSignature THistoryIndex::SignatureOf(QStringView AText)
@@ -193,34 +186,78 @@ QStringView THistoryIndex::LowerURL(qsizetype AItem) const
   return QStringView(FLowerURLs).sliced(start, end - 1 - start);
 }
 
-float THistoryIndex::KeyOf(qsizetype AItem) const
+qint64 THistoryIndex::KeyOf(qsizetype AItem) const
 {
-  return FloatNotBelow(HistoryScore(FVisited[AItem], FCounts[AItem], false, FReferenceMSecs));
+  const qint64 visits = qint64(FCounts[AItem]) * 10 * MSecsPerDay;
+  return IsRecent(AItem) ? visits + FVisited[AItem] : visits;
 }
 
-qsizetype THistoryIndex::InsertPosition(float AKey) const
+double THistoryIndex::Bound(const TOrder &AOrder, const TEntry &AEntry, qint64 ANowMSecs) const
 {
-  // After every entry of a key not below AKey.
-  return std::upper_bound(FOrder.begin(), FOrder.end(), AKey,
-                          [](float AValue, const TEntry &AEntry) { return AValue > AEntry.Key; }) -
-         FOrder.begin();
+  if (&AOrder == &FOld)
+    return double(AEntry.Key) / double(MSecsPerDay);
+  return double(AEntry.Key - ANowMSecs + RecencyMSecs) / double(MSecsPerDay);
+}
+
+void THistoryIndex::Insert(const TEntry &AEntry) const
+{
+  TOrder &order = OrderOf(AEntry.Item);
+  if (&order == &FRecent)
+    FRecentOldest = std::min(FRecentOldest, FVisited[AEntry.Item]);
+  const auto position = std::upper_bound(order.Entries.begin(), order.Entries.end(), AEntry.Key,
+                                         [](qint64 AKey, const TEntry &AOther) { return AKey > AOther.Key; });
+  order.Entries.insert(position, AEntry);
 }
 
 void THistoryIndex::PrepareOrder(qint64 ANowMSecs) const
 {
-  const bool current = !FOrder.isEmpty() && ANowMSecs >= FReferenceMSecs &&
-                       ANowMSecs - FReferenceMSecs < ReferenceLifetimeMSecs;
-  if (current || Count() == 0)
-    return;
-  FReferenceMSecs = ANowMSecs;
-  if (FOrder.size() != Count()) {
-    FOrder.resize(Count());
-    for (qsizetype item = 0; item < Count(); ++item)
-      FOrder[item] = {SignatureOf(LowerURL(item)), 0, int(item)};
+  if (!FPrepared || ANowMSecs - RecencyMSecs < FSplitMSecs)
+    Rebuild(ANowMSecs);
+  else if (FRecentOldest <= ANowMSecs - RecencyMSecs)
+    MoveAgedItems(ANowMSecs);
+}
+
+void THistoryIndex::Rebuild(qint64 ANowMSecs) const
+{
+  FSplitMSecs = ANowMSecs - RecencyMSecs;
+  FRecentOldest = std::numeric_limits<qint64>::max();
+  FRecent = {};
+  FOld = {};
+  for (qsizetype item = 0; item < Count(); ++item) {
+    TOrder &order = OrderOf(item);
+    order.Entries.append({SignatureOf(LowerURL(item)), KeyOf(item), item});
+    if (&order == &FRecent)
+      FRecentOldest = std::min(FRecentOldest, FVisited[item]);
   }
-  for (TEntry &entry : FOrder)
-    entry.Key = KeyOf(entry.Item);
-  std::sort(FOrder.begin(), FOrder.end(), [](const TEntry &A, const TEntry &B) { return A.Key > B.Key; });
+  const auto byKey = [](const TEntry &A, const TEntry &B) { return A.Key > B.Key; };
+  std::sort(FRecent.Entries.begin(), FRecent.Entries.end(), byKey);
+  std::sort(FOld.Entries.begin(), FOld.Entries.end(), byKey);
+  FPrepared = true;
+  ++FGeneration;
+}
+
+void THistoryIndex::MoveAgedItems(qint64 ANowMSecs) const
+{
+  FSplitMSecs = ANowMSecs - RecencyMSecs;
+  FRecentOldest = std::numeric_limits<qint64>::max();
+  QList<TEntry> aged;
+  QList<TEntry> &recent = FRecent.Entries;
+  qsizetype kept = 0;
+  for (const TEntry &entry : std::as_const(recent)) {
+    if (IsRecent(entry.Item)) {
+      recent[kept++] = entry;
+      FRecentOldest = std::min(FRecentOldest, FVisited[entry.Item]);
+    } else {
+      aged.append({entry.Signature, KeyOf(entry.Item), entry.Item});
+    }
+  }
+  recent.resize(kept);
+  const auto byKey = [](const TEntry &A, const TEntry &B) { return A.Key > B.Key; };
+  std::sort(aged.begin(), aged.end(), byKey);
+  QList<TEntry> &old = FOld.Entries;
+  const qsizetype middle = old.size();
+  old.append(aged);
+  std::inplace_merge(old.begin(), old.begin() + middle, old.end(), byKey);
   ++FGeneration;
 }
 
@@ -257,6 +294,35 @@ QList<qsizetype> THistoryIndex::FindAll(const QString &ALowerText, qint64 ANowMS
   return all.Sorted();
 }
 
+// Walks one list: first the matches of the last search, when the text extends its text, then on
+// from where that search stopped.
+class THistoryIndex::TCursor {
+public:
+  TCursor(TOrder &AOrder, bool AExtends)
+      : Order(AOrder), FCandidates(AExtends ? AOrder.LastMatches.size() : 0),
+        FNext(AExtends ? AOrder.LastScanned : 0)
+  {
+  }
+
+  bool AtEnd() const { return FCandidate == FCandidates && FNext == Order.Entries.size(); }
+  qsizetype Position() const { return FCandidate < FCandidates ? Order.LastMatches[FCandidate] : FNext; }
+  void Advance()
+  {
+    if (FCandidate < FCandidates)
+      ++FCandidate;
+    else
+      ++FNext;
+  }
+
+  TOrder &Order;
+  QList<qsizetype> Matches;
+
+private:
+  qsizetype FCandidate = 0;
+  qsizetype FCandidates;
+  qsizetype FNext;
+};
+
 QList<qsizetype> THistoryIndex::Find(const QString &ALowerText, qsizetype AMaxCount, qint64 ANowMSecs) const
 {
   if (ALowerText.isEmpty() || AMaxCount == 0 || Count() == 0)
@@ -267,45 +333,46 @@ QList<qsizetype> THistoryIndex::Find(const QString &ALowerText, qsizetype AMaxCo
   const TSignature need = SignatureOf(ALowerText);
   qsizetype unseenPrefixes = PrefixCountBound(ALowerText);
   TBest best(AMaxCount);
-  QList<qsizetype> matches;
-
-  // False once no entry from APosition on can enter the best.
-  const auto visit = [&](qsizetype APosition) {
-    const TEntry &entry = FOrder[APosition];
-    if (best.Full() && double(entry.Key) + (unseenPrefixes > 0 ? PrefixBonus : 0.0) < best.Worst())
-      return false;
+  const bool extends = FLastGeneration == FGeneration && ALowerText.startsWith(FLastText);
+  TCursor cursors[] = {{FRecent, extends}, {FOld, extends}};
+  constexpr double None = -std::numeric_limits<double>::infinity();
+  for (;;) {
+    TCursor *cursor = nullptr;
+    if (!best.Full()) {
+      // Nothing can be left out yet: the lists in turn.
+      cursor = !cursors[0].AtEnd() ? &cursors[0] : !cursors[1].AtEnd() ? &cursors[1] : nullptr;
+      if (!cursor)
+        break;
+    } else {
+      // The list whose next entry may score highest, while that may still enter the best.
+      double bounds[2];
+      for (int i = 0; i < 2; ++i) {
+        const TCursor &next = cursors[i];
+        bounds[i] = next.AtEnd() ? None : Bound(next.Order, next.Order.Entries[next.Position()], ANowMSecs);
+      }
+      const double bound = std::max(bounds[0], bounds[1]) + (unseenPrefixes > 0 ? PrefixBonus : 0.0);
+      if (bound + BoundMargin < best.Worst())
+        break;
+      cursor = &cursors[bounds[0] >= bounds[1] ? 0 : 1];
+    }
+    const qsizetype position = cursor->Position();
+    const TEntry &entry = cursor->Order.Entries[position];
+    cursor->Advance();
     if (!entry.Signature.Covers(need))
-      return true;
+      continue;
     const QStringView url = LowerURL(entry.Item);
     if (!url.contains(ALowerText))
-      return true;
+      continue;
     const bool prefix = url.startsWith(ALowerText);
     unseenPrefixes -= prefix;
-    matches.append(APosition);
+    cursor->Matches.append(position);
     best.Offer(HistoryScore(FVisited[entry.Item], FCounts[entry.Item], prefix, ANowMSecs), entry.Item);
-    return true;
-  };
-
-  qsizetype scanned = FOrder.size();
-  qsizetype next = 0;
-  bool stopped = false;
-  if (FLast.Generation == FGeneration && ALowerText.startsWith(FLast.Text)) {
-    // Before FLast.Scanned only the earlier matches can hold the longer text.
-    for (const qsizetype position : std::as_const(FLast.Matches)) {
-      if (!visit(position)) {
-        scanned = position;
-        stopped = true;
-        break;
-      }
-    }
-    next = FLast.Scanned;
   }
-  for (; !stopped && next < FOrder.size(); ++next) {
-    if (!visit(next)) {
-      scanned = next;
-      stopped = true;
-    }
+  for (TCursor &cursor : cursors) {
+    cursor.Order.LastScanned = cursor.AtEnd() ? cursor.Order.Entries.size() : cursor.Position();
+    cursor.Order.LastMatches = std::move(cursor.Matches);
   }
-  FLast = {ALowerText, FGeneration, scanned, std::move(matches)};
+  FLastText = ALowerText;
+  FLastGeneration = FGeneration;
   return best.Sorted();
 }

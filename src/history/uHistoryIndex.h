@@ -9,12 +9,11 @@
 // address that begins with the typed text.
 double HistoryScore(qint64 AVisitedMSecs, int AVisitCount, bool AHasPrefix, qint64 ANowMSecs);
 
-// The search side of the history store: for each item its address lower-cased with the user's
-// locale, its visit time and count, and an order of the items by the best score each can still
-// reach, so that a search for the best few stops as soon as no later item can enter them.
-// Items are numbered in the order they were appended; they change only by a new visit and go
-// only all at once (Clear). Used on one thread; a search updates caches and is not const-safe
-// across threads.
+// The search side of the history store: each item's address lower-cased with the user's locale,
+// its visit time and count, and the items in two lists whose order is the order of their scores
+// at any later time, so that a search for the best few stops as soon as no further item can
+// enter them. Items are numbered in the order they were appended; they change only by a new
+// visit and go only all at once (Clear). For one thread: a search updates the lists and caches.
 class THistoryIndex {
 public:
   void Clear();
@@ -41,28 +40,33 @@ private:
              (Pairs[1] & ANeed.Pairs[1]) == ANeed.Pairs[1];
     }
   };
-  // One item in the order. Key is never below the item's score without the prefix bonus at any
-  // time from FReferenceMSecs on, as the score only falls with age.
   struct TEntry {
     TSignature Signature;
-    float Key = 0;
-    int Item = 0;
+    qint64 Key = 0;
+    qsizetype Item = 0;
   };
-  // What the last search saw: every position before Scanned that holds a match of Text.
-  struct TLastSearch {
-    QString Text;
-    quint64 Generation = 0;
-    qsizetype Scanned = 0;
-    QList<qsizetype> Matches;
+  // Items by falling key, and what the last search saw in them: every position before
+  // LastScanned that holds a match of FLastText is in LastMatches.
+  struct TOrder {
+    QList<TEntry> Entries;
+    QList<qsizetype> LastMatches;
+    qsizetype LastScanned = 0;
   };
+  class TCursor;
 
   static TSignature SignatureOf(QStringView AText);
   QStringView LowerURL(qsizetype AItem) const;
-  float KeyOf(qsizetype AItem) const;
-  qsizetype InsertPosition(float AKey) const;
-  // Keys and order for the time ANowMSecs, when the order is missing, older than a day or from
-  // a clock that has since gone back.
+  bool IsRecent(qsizetype AItem) const { return FVisited[AItem] > FSplitMSecs; }
+  TOrder &OrderOf(qsizetype AItem) const { return IsRecent(AItem) ? FRecent : FOld; }
+  qint64 KeyOf(qsizetype AItem) const;
+  // The highest score an entry of the list can have at ANowMSecs.
+  double Bound(const TOrder &AOrder, const TEntry &AEntry, qint64 ANowMSecs) const;
+  void Insert(const TEntry &AEntry) const;
+  // Lists that hold for the time ANowMSecs: built when missing or when the clock went back
+  // before the split, and items that have grown too old for the recent list moved out.
   void PrepareOrder(qint64 ANowMSecs) const;
+  void Rebuild(qint64 ANowMSecs) const;
+  void MoveAgedItems(qint64 ANowMSecs) const;
   QList<qsizetype> FindAll(const QString &ALowerText, qint64 ANowMSecs) const;
   // How many items may begin with the text (exact for texts up to HeadLength long).
   qsizetype PrefixCountBound(QStringView ALowerText) const;
@@ -77,8 +81,15 @@ private:
   QLocale FLocale;
   bool FAsciiLowersPlainly = true; // FLocale lower-cases A to Z as a to z
 
-  mutable QList<TEntry> FOrder; // best key first; empty while not prepared
-  mutable qint64 FReferenceMSecs = 0;
-  mutable quint64 FGeneration = 0;
-  mutable TLastSearch FLast;
+  // Items visited after FSplitMSecs, keyed by ten visits' worth of days plus the visit time: for
+  // them the order of the keys is the order of the scores as long as none is 30 days old. The
+  // others, keyed by the visit count alone: their recency is 0 from the split on.
+  mutable TOrder FRecent;
+  mutable TOrder FOld;
+  mutable bool FPrepared = false;
+  mutable qint64 FSplitMSecs = 0;
+  mutable qint64 FRecentOldest = 0; // no item of FRecent was visited earlier
+  mutable quint64 FGeneration = 0;  // changes whenever the lists do
+  mutable quint64 FLastGeneration = 0;
+  mutable QString FLastText;
 };

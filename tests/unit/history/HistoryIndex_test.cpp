@@ -166,6 +166,18 @@ TEST(HistoryIndexTest, ScoresFollowTheClockAlsoWhenItGoesBack)
     EXPECT_EQ(model.Found(QStringLiteral("example"), 1, c.When), QList<qsizetype>({c.Best})) << c.When;
 }
 
+TEST(HistoryIndexTest, AVisitThatGrowsOldScoresByItsCountAlone)
+{
+  TIndexModel model;
+  model.Append(QStringLiteral("https://a.example/"), Now - Day, 1);
+  EXPECT_EQ(model.Found(QStringLiteral("example"), 2, Now), QList<qsizetype>({0}));
+  // Older than every visit searched so far, and 30 days old a day later: 20, as the third.
+  model.Append(QStringLiteral("https://b.example/"), Now - 30 * Day + Hour, 2);
+  model.Append(QStringLiteral("https://c.example/"), Now - 100 * Day, 2);
+  EXPECT_EQ(model.Found(QStringLiteral("example"), 2, Now + Day), QList<qsizetype>({0, 1}));
+  EXPECT_EQ(model.Expected(QStringLiteral("example"), 2, Now + Day), QList<qsizetype>({0, 1}));
+}
+
 TEST(HistoryIndexTest, ClearForgetsEveryItemAndEarlierSearch)
 {
   TIndexModel model;
