@@ -474,6 +474,30 @@ TEST_F(HistoryTest, SavesMergeWithWhatTheFileHolds)
   EXPECT_EQ(items[1].VisitCount, 1);
 }
 
+TEST_F(HistoryTest, RepeatedAddressesMergeInTurn)
+{
+  // A hand-edited file with an address twice; another process added a third one meanwhile.
+  const QList<TFileItem> file = {{"https://a.example/", "1", "2020-01-01T10:00:00.000Z", 2},
+                                 {"https://b.example/", "b", "2020-01-01T10:00:00.000Z", 1},
+                                 {"HTTPS://A.example/", "2", "2020-01-01T10:00:00.000Z", 3}};
+  THistoryManager store;
+  LoadItems(store, file);
+  store.Add(QStringLiteral("https://a.example/"), QStringLiteral("new")); // the last of them: 4 visits
+  store.Add(QStringLiteral("https://c.example/"), QString());
+  WriteFileBytes(FileName(), HistoryFile(file + QList<TFileItem>{{"https://a.example/", "3", DaysAgo(1), 7}}));
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  THistoryManager result;
+  ASSERT_TRUE(result.LoadFromFile(FileName()));
+  const QList<THistoryItem> items = result.GetAll();
+  ASSERT_EQ(URLs(items), QStringList({"https://a.example/", "https://b.example/", "HTTPS://A.example/",
+                                      "https://a.example/", "https://c.example/"}));
+  const int counts[] = {2, 1, 4, 7, 1};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(items[i].VisitCount, counts[i]) << i;
+  EXPECT_EQ(items[2].Title, u"new");
+  EXPECT_EQ(items[3].Title, u"3");
+}
+
 TEST_F(HistoryTest, LaterVisitOfTheFileKeepsItsTitle)
 {
   THistoryManager bank0;

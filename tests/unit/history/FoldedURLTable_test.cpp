@@ -1,0 +1,68 @@
+#include "history/uFoldedURLTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<THistoryItem> Items(const QStringList &AURLs)
+{
+  QList<THistoryItem> items;
+  for (const QString &url : AURLs)
+    items.append({url, QString(), QDateTime(), 1});
+  return items;
+}
+
+} // namespace
+
+TEST(FoldedURLTableTest, AddressesMatchWithAsciiLettersInEitherCase)
+{
+  const QList<THistoryItem> items = Items({"https://Example.com/A", "https://x.example/č", "https://x.example/Č"});
+  TFoldedURLTable table(items);
+  for (qsizetype i = 0; i < items.size(); ++i)
+    table.Set(i);
+  struct TCase {
+    const char *URL;
+    qsizetype Expected;
+  };
+  const TCase cases[] = {
+      {"https://Example.com/A", 0}, {"HTTPS://EXAMPLE.COM/a", 0}, {"https://example.com/a/", -1},
+      {"https://example.com/", -1}, {"https://x.example/č", 1},   {"https://X.EXAMPLE/Č", 2},
+      {"", -1},
+  };
+  for (const TCase &c : cases)
+    EXPECT_EQ(table.Find(QString::fromUtf8(c.URL)), c.Expected) << c.URL;
+}
+
+TEST(FoldedURLTableTest, LaterItemsOfAnAddressTakeOverAndUnsetLeadsNowhere)
+{
+  const QList<THistoryItem> items = Items({"https://a.example/", "https://b.example/", "HTTPS://A.example/"});
+  TFoldedURLTable table(items);
+  table.Set(0);
+  table.Set(1);
+  table.Set(2);
+  EXPECT_EQ(table.Find(u"https://a.example/"), 2);
+  table.Unset(2);
+  EXPECT_EQ(table.Find(u"https://a.example/"), -1);
+  EXPECT_EQ(table.Find(u"https://b.example/"), 1);
+  table.Set(0);
+  EXPECT_EQ(table.Find(u"https://A.EXAMPLE/"), 0);
+  table.Clear();
+  EXPECT_EQ(table.Find(u"https://b.example/"), -1);
+}
+
+TEST(FoldedURLTableTest, EveryAddressIsFoundAfterTheTableGrew)
+{
+  QStringList urls;
+  for (int i = 0; i < 5000; ++i)
+    urls.append(QStringLiteral("https://site%1.example/%2").arg(i % 1000).arg(i));
+  const QList<THistoryItem> items = Items(urls);
+  TFoldedURLTable table(items);
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    table.Set(i);
+    if (i % 2 == 1)
+      table.Unset(i);
+  }
+  for (qsizetype i = 0; i < items.size(); ++i)
+    ASSERT_EQ(table.Find(urls[i].toUpper()), i % 2 == 1 ? -1 : i) << i;
+  EXPECT_EQ(table.Find(u"https://site1.example/5000"), -1);
+}
