@@ -240,31 +240,44 @@ private:
     return false;
   }
 
-  // A JSON string's bytes between its quotes, unchanged. APlain: without escapes and bytes from
-  // 128 up, the bytes are the text. False for a string that is not closed or holds a control
-  // character.
-  bool ReadRaw(const char *&AText, qsizetype &ALength, bool &APlain)
+  // A JSON string's bytes between its quotes, unchanged. Plain: without escapes and bytes from
+  // 128 up, the bytes are the text.
+  struct TRawString {
+    const char *Text = nullptr;
+    qsizetype Length = 0;
+    bool Plain = true;
+  };
+
+  // False for a string that is not closed or holds a control character.
+  bool ReadRaw(TRawString &ARaw)
   {
     if (!Take('"'))
       return false;
-    AText = FPos;
-    APlain = true;
+    ARaw.Text = FPos;
     while (FPos < FEnd) {
       const unsigned char ch = static_cast<unsigned char>(*FPos);
       if (ch == '"') {
-        ALength = FPos++ - AText;
+        ARaw.Length = FPos++ - ARaw.Text;
         return true;
       }
       if (ch < 0x20)
         return false;
       ++FPos;
       if (ch == '\\' || ch >= 0x80) {
-        APlain = false;
+        ARaw.Plain = false;
         if (ch == '\\' && FPos < FEnd)
           ++FPos; // an escaped quote does not end the string
       }
     }
     return false;
+  }
+
+  static bool TextOf(const TRawString &ARaw, QString &AText)
+  {
+    if (!ARaw.Plain)
+      return Decode(ARaw.Text, ARaw.Length, AText);
+    AText = QString::fromLatin1(ARaw.Text, ARaw.Length);
+    return true;
   }
 
   // The text of a string's bytes with escapes and UTF-8; false for an escape JSON does not know.
@@ -313,30 +326,18 @@ private:
 
   bool ReadString(QString &AText)
   {
-    const char *text = nullptr;
-    qsizetype length = 0;
-    bool plain = false;
-    if (!ReadRaw(text, length, plain))
-      return false;
-    if (plain) {
-      AText = QString::fromLatin1(text, length);
-      return true;
-    }
-    return Decode(text, length, AText);
+    TRawString raw;
+    return ReadRaw(raw) && TextOf(raw, AText);
   }
 
   bool ReadMemberName(TMember &AMember)
   {
-    const char *text = nullptr;
-    qsizetype length = 0;
-    bool plain = false;
-    if (!ReadRaw(text, length, plain))
-      return false;
+    TRawString raw;
     QString decoded;
-    if (!plain && !Decode(text, length, decoded))
+    if (!ReadRaw(raw) || (!raw.Plain && !Decode(raw.Text, raw.Length, decoded)))
       return false;
     const auto is = [&](QLatin1StringView AName) {
-      return plain ? QLatin1StringView(text, length) == AName : decoded == AName;
+      return raw.Plain ? QLatin1StringView(raw.Text, raw.Length) == AName : decoded == AName;
     };
     AMember = is(QLatin1StringView("url"))          ? TMember::mUrl
               : is(QLatin1StringView("title"))      ? TMember::mTitle
@@ -348,19 +349,13 @@ private:
 
   bool ReadVisitTime(QDateTime &ATime)
   {
-    const char *text = nullptr;
-    qsizetype length = 0;
-    bool plain = false;
-    if (!ReadRaw(text, length, plain))
+    TRawString raw;
+    if (!ReadRaw(raw))
       return false;
-    if (plain && ParseCanonicalTime(text, length, ATime))
+    if (raw.Plain && ParseCanonicalTime(raw.Text, raw.Length, ATime))
       return true;
-    QString decoded;
-    if (plain)
-      decoded = QString::fromLatin1(text, length);
-    else if (!Decode(text, length, decoded))
-      return false;
-    return ParseVisitTime(decoded, ATime);
+    QString text;
+    return TextOf(raw, text) && ParseVisitTime(text, ATime);
   }
 
   bool ReadItem(THistoryItem &AItem)
@@ -452,10 +447,8 @@ private:
     double number = 0;
     switch (*FPos) {
     case '"': {
-      const char *raw = nullptr;
-      qsizetype length = 0;
-      bool plain = false;
-      return ReadRaw(raw, length, plain) && (plain || Decode(raw, length, text));
+      TRawString raw;
+      return ReadRaw(raw) && (raw.Plain || Decode(raw.Text, raw.Length, text));
     }
     case '{':
     case '[': {
