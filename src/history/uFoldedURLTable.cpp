@@ -1,6 +1,7 @@
 #include "history/uFoldedURLTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -46,17 +47,28 @@ void TFoldedURLTable::Reserve(qsizetype ACount)
 
 quint32 TFoldedURLTable::HashOf(QStringView AURL)
 {
-  // Four characters to a multiplication.
+  const auto mix = [](quint64 AHash, quint64 AWord) {
+    AHash = (AHash ^ AWord) * 0xFF51AFD7ED558CCDu;
+    return AHash ^ (AHash >> 32);
+  };
   quint64 hash = quint64(AURL.size()) * 0x9E3779B97F4A7C15u;
+  const char16_t *text = AURL.utf16();
   const qsizetype size = AURL.size();
-  for (qsizetype i = 0; i < size; i += 4) {
-    quint64 word = 0;
-    for (qsizetype k = i; k < std::min(size, i + 4); ++k)
-      word = word << 16 | Folded(AURL[k]);
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
-    hash ^= hash >> 32;
+  qsizetype i = 0;
+  for (; i + 4 <= size; i += 4) {
+    // Four characters at once, A-Z folded: the top bit of a lane is free to stop borrows.
+    quint64 word;
+    std::memcpy(&word, text + i, sizeof word);
+    constexpr quint64 Top = 0x8000800080008000u;
+    const quint64 fromA = (word | Top) - 0x0041004100410041u;
+    const quint64 pastZ = (word | Top) - 0x005B005B005B005Bu;
+    word += (fromA & ~pastZ & ~word & Top) >> 10;
+    hash = mix(hash, word);
   }
-  return quint32(hash);
+  quint64 tail = 0;
+  for (; i < size; ++i)
+    tail = tail << 16 | Folded(text[i]);
+  return quint32(mix(hash, tail));
 }
 
 qsizetype TFoldedURLTable::SlotOf(QStringView AURL, quint32 AHash) const
@@ -76,7 +88,7 @@ qsizetype TFoldedURLTable::Find(QStringView AURL) const
   return std::max<qsizetype>(FSlots[SlotOf(AURL, HashOf(AURL))].Item, -1);
 }
 
-void TFoldedURLTable::Set(qsizetype AItem)
+qsizetype TFoldedURLTable::Set(qsizetype AItem)
 {
   if (2 * (FUsed + 1) > FSlots.size())
     Reserve(FUsed + 1);
@@ -84,7 +96,9 @@ void TFoldedURLTable::Set(qsizetype AItem)
   const quint32 hash = HashOf(url);
   TSlot &slot = FSlots[SlotOf(url, hash)];
   FUsed += slot.Item == -1;
+  const qsizetype before = std::max<qsizetype>(slot.Item, -1);
   slot = {hash, qint32(AItem)};
+  return before;
 }
 
 void TFoldedURLTable::Unset(qsizetype AItem)

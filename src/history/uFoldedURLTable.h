@@ -14,8 +14,9 @@ public:
   void Reserve(qsizetype ACount);
   // The item the address leads to, or -1.
   qsizetype Find(QStringView AURL) const;
-  // The address of the item (and any that differs only in ASCII letter case) leads to it.
-  void Set(qsizetype AItem);
+  // The address of the item (and any that differs only in ASCII letter case) leads to it; the
+  // item it led to before, or -1.
+  qsizetype Set(qsizetype AItem);
   // The address of the item leads nowhere.
   void Unset(qsizetype AItem);
 

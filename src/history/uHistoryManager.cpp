@@ -31,10 +31,8 @@ QList<THistoryItem> MergeIntoFileItems(QList<THistoryItem> AFileItems, const QLi
   TFoldedURLTable next(AFileItems);
   next.Reserve(AFileItems.size());
   QList<qsizetype> following(AFileItems.size(), -1);
-  for (qsizetype i = AFileItems.size() - 1; i >= 0; --i) {
-    following[i] = next.Find(AFileItems[i].URL);
-    next.Set(i);
-  }
+  for (qsizetype i = AFileItems.size() - 1; i >= 0; --i)
+    following[i] = next.Set(i);
   for (qsizetype j = 0; j < AOwn.size(); ++j) {
     const THistoryItem &own = AOwn[j];
     const qsizetype index = next.Find(own.URL);

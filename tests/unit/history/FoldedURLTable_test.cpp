@@ -16,7 +16,10 @@ QList<THistoryItem> Items(const QStringList &AURLs)
 
 TEST(FoldedURLTableTest, AddressesMatchWithAsciiLettersInEitherCase)
 {
-  const QList<THistoryItem> items = Items({"https://Example.com/A", "https://x.example/č", "https://x.example/Č"});
+  // Letters next to A-Z and outside ASCII stay as they are, wherever they stand in the address.
+  const QList<THistoryItem> items =
+      Items({"https://Example.com/A", "https://x.example/č", "https://x.example/Č", "https://@[.example/",
+             "https://Ł.example/abcd", "https://ł.example/abcd"});
   TFoldedURLTable table(items);
   for (qsizetype i = 0; i < items.size(); ++i)
     table.Set(i);
@@ -28,6 +31,8 @@ TEST(FoldedURLTableTest, AddressesMatchWithAsciiLettersInEitherCase)
       {"https://Example.com/A", 0}, {"HTTPS://EXAMPLE.COM/a", 0}, {"https://example.com/a/", -1},
       {"https://example.com/", -1}, {"https://x.example/č", 1},   {"https://X.EXAMPLE/Č", 2},
       {"", -1},
+      {"HTTPS://@[.EXAMPLE/", 3},   {"https://`{.example/", -1}, {"https://`[.example/", -1},
+      {"HTTPS://Ł.EXAMPLE/ABCD", 4}, {"https://ł.example/abcd", 5},
   };
   for (const TCase &c : cases)
     EXPECT_EQ(table.Find(QString::fromUtf8(c.URL)), c.Expected) << c.URL;
