@@ -14,7 +14,9 @@ char16_t Folded(QChar ACh)
   return code >= u'A' && code <= u'Z' ? char16_t(code + 32) : code;
 }
 
-bool EqualFolded(QStringView A, QStringView B)
+} // namespace
+
+bool TFoldedURLTable::SameAddress(QStringView A, QStringView B)
 {
   if (A.size() != B.size())
     return false;
@@ -23,8 +25,6 @@ bool EqualFolded(QStringView A, QStringView B)
       return false;
   return true;
 }
-
-} // namespace
 
 void TFoldedURLTable::Clear()
 {
@@ -76,7 +76,7 @@ qsizetype TFoldedURLTable::SlotOf(QStringView AURL, quint32 AHash) const
   const qsizetype mask = FSlots.size() - 1;
   for (qsizetype slot = AHash & mask;; slot = (slot + 1) & mask) {
     const TSlot &entry = FSlots[slot];
-    if (entry.Item == -1 || (entry.Hash == AHash && EqualFolded(FItems[entry.KeyItem()].URL, AURL)))
+    if (entry.Item == -1 || (entry.Hash == AHash && SameAddress(FItems[entry.KeyItem()].URL, AURL)))
       return slot;
   }
 }

@@ -10,6 +10,9 @@ class TFoldedURLTable {
 public:
   explicit TFoldedURLTable(const QList<THistoryItem> &AItems) : FItems(AItems) {}
 
+  // Whether two addresses are the same for the table.
+  static bool SameAddress(QStringView A, QStringView B);
+
   void Clear();
   void Reserve(qsizetype ACount);
   // The item the address leads to, or -1.

@@ -71,18 +71,22 @@ public:
   {
     const QDate date = ATime.date();
     const QTime time = ATime.time();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
     Room(32);
-    if (!date.isValid() || !time.isValid() || date.year() < 0 || date.year() > 9999) {
-      FPos += std::snprintf(FPos, 32, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", date.year(), date.month(),
-                            date.day(), time.hour(), time.minute(), time.second(), time.msec());
+    if (!date.isValid() || !time.isValid() || year < 0 || year > 9999) {
+      FPos += std::snprintf(FPos, 32, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", year, month, day, time.hour(),
+                            time.minute(), time.second(), time.msec());
       return;
     }
     *FPos++ = '"';
-    Digits(date.year(), 4);
+    Digits(year, 4);
     *FPos++ = '-';
-    Digits(date.month(), 2);
+    Digits(month, 2);
     *FPos++ = '-';
-    Digits(date.day(), 2);
+    Digits(day, 2);
     *FPos++ = 'T';
     Digits(time.hour(), 2);
     *FPos++ = ':';

@@ -27,30 +27,40 @@ bool IsRecordable(const QString &AURL)
 QList<THistoryItem> MergeIntoFileItems(QList<THistoryItem> AFileItems, const QList<THistoryItem> &AOwn,
                                        const QList<int> &AOwnSaved)
 {
+  const auto layOver = [&](qsizetype AOwnIndex, THistoryItem &ATarget) {
+    const THistoryItem &own = AOwn[AOwnIndex];
+    const int added = own.VisitCount - AOwnSaved.value(AOwnIndex);
+    ATarget.VisitCount = std::max(own.VisitCount, ATarget.VisitCount + added);
+    if (own.VisitedAt > ATarget.VisitedAt) {
+      ATarget.VisitedAt = own.VisitedAt;
+      ATarget.Title = own.Title;
+    }
+  };
+  // As long as both hold the same addresses in the same order (the file as this process last
+  // read or wrote it), the n-th of ours is the n-th of the file's without a look-up.
+  const qsizetype common = std::min(AFileItems.size(), AOwn.size());
+  qsizetype aligned = 0;
+  while (aligned < common && TFoldedURLTable::SameAddress(AFileItems[aligned].URL, AOwn[aligned].URL)) {
+    layOver(aligned, AFileItems[aligned]);
+    ++aligned;
+  }
   // Folded address -> the file's next unmatched item of that address; following: the one after.
   TFoldedURLTable next(AFileItems);
-  next.Reserve(AFileItems.size());
+  next.Reserve(AFileItems.size() - aligned);
   QList<qsizetype> following(AFileItems.size(), -1);
-  for (qsizetype i = AFileItems.size() - 1; i >= 0; --i)
+  for (qsizetype i = AFileItems.size() - 1; i >= aligned; --i)
     following[i] = next.Set(i);
-  for (qsizetype j = 0; j < AOwn.size(); ++j) {
-    const THistoryItem &own = AOwn[j];
-    const qsizetype index = next.Find(own.URL);
+  for (qsizetype j = aligned; j < AOwn.size(); ++j) {
+    const qsizetype index = next.Find(AOwn[j].URL);
     if (index < 0) {
-      AFileItems.append(own);
+      AFileItems.append(AOwn[j]);
       continue;
     }
     if (following[index] >= 0)
       next.Set(following[index]);
     else
       next.Unset(index);
-    THistoryItem &target = AFileItems[index];
-    const int added = own.VisitCount - AOwnSaved.value(j);
-    target.VisitCount = std::max(own.VisitCount, target.VisitCount + added);
-    if (own.VisitedAt > target.VisitedAt) {
-      target.VisitedAt = own.VisitedAt;
-      target.Title = own.Title;
-    }
+    layOver(j, AFileItems[index]);
   }
   return AFileItems;
 }
