@@ -101,6 +101,24 @@ qsizetype TFoldedURLTable::Set(qsizetype AItem)
   return before;
 }
 
+void TFoldedURLTable::SetAll()
+{
+  Reserve(FUsed + FItems.size());
+  QList<quint32> hashes(FItems.size());
+  for (qsizetype i = 0; i < FItems.size(); ++i)
+    hashes[i] = HashOf(FItems[i].URL);
+  // The slots are far apart in memory: each is asked for well before it is needed.
+  constexpr qsizetype Ahead = 16;
+  const qsizetype mask = FSlots.size() - 1;
+  for (qsizetype i = 0; i < FItems.size(); ++i) {
+    if (i + Ahead < FItems.size())
+      __builtin_prefetch(FSlots.constData() + (hashes[i + Ahead] & mask));
+    TSlot &slot = FSlots[SlotOf(FItems[i].URL, hashes[i])];
+    FUsed += slot.Item == -1;
+    slot = {hashes[i], qint32(i)};
+  }
+}
+
 void TFoldedURLTable::Unset(qsizetype AItem)
 {
   if (FSlots.isEmpty())

@@ -20,6 +20,8 @@ public:
   // The address of the item (and any that differs only in ASCII letter case) leads to it; the
   // item it led to before, or -1.
   qsizetype Set(qsizetype AItem);
+  // Set for every item of the list, in order.
+  void SetAll();
   // The address of the item leads nowhere.
   void Unset(qsizetype AItem);
 

@@ -97,13 +97,6 @@ QDateTime THistoryManager::LocalNow()
   return QDateTime(now.date(), now.time(), Qt::UTC);
 }
 
-void THistoryManager::Append(THistoryItem AItem, int ASavedCount)
-{
-  FItems.append(std::move(AItem));
-  FIndex.Set(FItems.size() - 1);
-  FSavedCounts.append(ASavedCount);
-}
-
 void THistoryManager::Clear()
 {
   FItems.clear();
@@ -124,7 +117,9 @@ void THistoryManager::Add(const QString &AURL, const QString &ATitle)
     ++item.VisitCount;
     FSearch.Update(index, item.VisitedAt.toMSecsSinceEpoch(), item.VisitCount);
   } else {
-    Append({AURL, ATitle, LocalNow(), 1}, 0);
+    FItems.append({AURL, ATitle, LocalNow(), 1});
+    FIndex.Set(FItems.size() - 1);
+    FSavedCounts.append(0);
     FSearch.Append(AURL, FItems.last().VisitedAt.toMSecsSinceEpoch(), 1, QLocale());
   }
   ScheduleSave();
@@ -168,18 +163,18 @@ bool THistoryManager::LoadFromFile(const QString &AFileName)
   const qsizetype objects = std::count(data.cbegin(), data.cend(), '{');
   FItems.reserve(objects);
   FSavedCounts.reserve(objects);
-  FIndex.Reserve(objects);
   qsizetype urlLength = 0;
   const auto take = [&](THistoryItem &AItem) {
     urlLength += AItem.URL.size();
-    const int saved = AItem.VisitCount;
-    Append(std::move(AItem), saved);
+    FSavedCounts.append(AItem.VisitCount);
+    FItems.append(std::move(AItem));
   };
   if (read != TFileReadResult::frrRead || !HistoryJson::Parse(data, take, error)) {
     Clear();
     LogLine(u"HISTORY | LOAD | FAILED | " + AFileName + u" | " + error);
     return false;
   }
+  FIndex.SetAll();
   FSearch.Reserve(FItems.size(), urlLength);
   const QLocale locale;
   for (const THistoryItem &item : std::as_const(FItems))

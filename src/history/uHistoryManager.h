@@ -54,8 +54,6 @@ public:
 private:
   friend QStringList GetHistoryURLsForPreload(const THistoryManager *AHistory, int AMaxCount);
   static double Score(const THistoryItem &AItem, bool AHasPrefix, qint64 ANowMSecs);
-  // Adds the item to the list and the address table, not to the search.
-  void Append(THistoryItem AItem, int ASavedCount);
   void Clear();
   void ScheduleSave();
   void StartBackgroundSave();

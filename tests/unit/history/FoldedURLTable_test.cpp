@@ -71,3 +71,21 @@ TEST(FoldedURLTableTest, EveryAddressIsFoundAfterTheTableGrew)
     ASSERT_EQ(table.Find(urls[i].toUpper()), i % 2 == 1 ? -1 : i) << i;
   EXPECT_EQ(table.Find(u"https://site1.example/5000"), -1);
 }
+
+TEST(FoldedURLTableTest, SettingAllAtOnceEqualsSettingEachInTurn)
+{
+  QStringList urls;
+  for (int i = 0; i < 6000; ++i)
+    urls.append(QString::fromLatin1(i % 3 ? "https://site%1.example/" : "HTTPS://SITE%1.example/").arg(i % 2500));
+  const QList<THistoryItem> items = Items(urls);
+  TFoldedURLTable each(items);
+  for (qsizetype i = 0; i < items.size(); ++i)
+    each.Set(i);
+  TFoldedURLTable all(items);
+  all.SetAll();
+  for (int host = 0; host < 2600; ++host) {
+    const QString url = QStringLiteral("https://site%1.example/").arg(host);
+    ASSERT_EQ(all.Find(url), each.Find(url)) << host;
+  }
+  EXPECT_EQ(all.Find(u"https://site7.example/"), 5007);
+}
