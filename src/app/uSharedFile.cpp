@@ -38,7 +38,7 @@ TFileReadResult ReadWholeFile(const QString &AFileName, QByteArray &AData, QStri
 
 bool SaveSharedFile(const QString &AFileName, const QString &AArea,
                     const std::function<bool(const QByteArray &AData, QString &AError)> &AParse,
-                    const std::function<QByteArray()> &AWrite)
+                    const std::function<bool(QIODevice &AOut)> &AWrite)
 {
   const auto failed = [&](const QString &AReason) {
     LogLine(AArea + u" | SAVE | FAILED | " + AFileName + u" | " + AReason);
@@ -65,7 +65,7 @@ bool SaveSharedFile(const QString &AFileName, const QString &AArea,
     break;
   }
   QSaveFile file(AFileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(AWrite()) < 0 || !file.commit())
+  if (!file.open(QIODevice::WriteOnly) || !AWrite(file) || !file.commit())
     return failed(file.errorString());
   return true;
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QIODevice;
+
 enum class TFileReadResult { frrMissing, frrRead, frrUnreadable };
 
 // Reads a whole file. AError says why when the file exists but could not be read.
@@ -12,11 +14,11 @@ TFileReadResult ReadWholeFile(const QString &AFileName, QByteArray &AData, QStri
 // Rewrites a file that the processes of both banks share, so that neither loses what the other
 // wrote. Under a lock file beside it ("<name>.lock") the file is read again and handed to AParse,
 // which takes in what it holds (false, with a reason, when the content is not valid); AWrite
-// then gives the new content, which goes to a temporary file renamed over the target. AParse is
-// not called when there is no file.
+// then writes the new content (false when a write failed) to a temporary file renamed over the
+// target. AParse is not called when there is no file.
 // A file that is not valid is kept as "<name>.bad" first. A file that cannot be read, or an
 // invalid one that cannot be kept, is left as it is and nothing is written. False on any
 // failure, logged as "<AArea> | SAVE | ...".
 bool SaveSharedFile(const QString &AFileName, const QString &AArea,
                     const std::function<bool(const QByteArray &AData, QString &AError)> &AParse,
-                    const std::function<QByteArray()> &AWrite);
+                    const std::function<bool(QIODevice &AOut)> &AWrite);

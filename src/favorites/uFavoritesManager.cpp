@@ -100,7 +100,7 @@ bool TFavoritesManager::Save()
     fileRead = merged.FStore.Parse(AData, merged.FBarItems, merged.FListItems, &AError);
     return fileRead;
   };
-  const auto write = [&]() {
+  const auto document = [&]() {
     // Without a file to go by, ours are the only trees there are.
     if (!fileRead)
       return TFavoritesXmlStore::Document(FBarItems, FListItems);
@@ -108,6 +108,10 @@ bool TFavoritesManager::Save()
     for (const TChange &change : std::as_const(FChanges))
       merged.Replay(change, newIDs);
     return TFavoritesXmlStore::Document(merged.FBarItems, merged.FListItems);
+  };
+  const auto write = [&](QIODevice &AOut) {
+    const QByteArray data = document();
+    return AOut.write(data) == data.size();
   };
   if (!SaveSharedFile(FFileName, QStringLiteral("FAVORITES"), parse, write))
     return false;

@@ -10,3 +10,4 @@ struct THistoryItem {
   QDateTime VisitedAt;
   int VisitCount = 1;
 };
+Q_DECLARE_TYPEINFO(THistoryItem, Q_RELOCATABLE_TYPE);

@@ -12,8 +12,6 @@ constexpr qint64 RecencyMSecs = 30 * MSecsPerDay; // how long a visit adds to th
 constexpr double PrefixBonus = 50.0;
 // Bounds and scores are computed in different ways; this much above a score is within rounding.
 constexpr double BoundMargin = 1e-6;
-// How many leading characters of the addresses are counted for the prefix bound.
-constexpr qsizetype HeadLength = 16;
 
 unsigned CharBit(char16_t AChar)
 {
@@ -97,8 +95,9 @@ void THistoryIndex::Clear()
   ++FGeneration;
 }
 
-void THistoryIndex::Reserve(qsizetype ACount)
+void THistoryIndex::Reserve(qsizetype ACount, qsizetype AURLLength)
 {
+  FLowerURLs.reserve(AURLLength + ACount);
   FURLStarts.reserve(ACount);
   FVisited.reserve(ACount);
   FCounts.reserve(ACount);
@@ -112,6 +111,10 @@ void THistoryIndex::Append(QStringView AURL, qint64 AVisitedMSecs, int AVisitCou
                           QStringLiteral("abcdefghijklmnopqrstuvwxyz");
   }
   const qsizetype start = FLowerURLs.size();
+  // Room for this address and the NUL after it, growing by half at a time (resize alone would
+  // grow the block one address at a time).
+  if (const qsizetype needed = start + AURL.size() + 1; FLowerURLs.capacity() < needed)
+    FLowerURLs.reserve(std::max(needed, FLowerURLs.capacity() * 3 / 2));
   const bool ascii = FAsciiLowersPlainly && std::all_of(AURL.begin(), AURL.end(), [](QChar ACh) {
                        return ACh.unicode() < 128;
                      });
@@ -130,11 +133,7 @@ void THistoryIndex::Append(QStringView AURL, qint64 AVisitedMSecs, int AVisitCou
   FCounts.append(AVisitCount);
   const qsizetype item = Count() - 1;
 
-  const QStringView head = LowerURL(item).left(HeadLength);
-  if (const auto found = FHeads.find(head); found != FHeads.end())
-    ++found->second;
-  else
-    FHeads.emplace(head.toString(), 1);
+  ++FHeads[THead(LowerURL(item))];
 
   ++FGeneration;
   if (FPrepared)
@@ -261,16 +260,39 @@ void THistoryIndex::MoveAgedItems(qint64 ANowMSecs) const
   ++FGeneration;
 }
 
+THistoryIndex::THead::THead(QStringView AText) : Size(std::min(AText.size(), Length))
+{
+  std::copy_n(AText.utf16(), Size, Chars);
+}
+
+bool THistoryIndex::THead::StartsWith(QStringView AText) const
+{
+  return AText.size() <= Size && std::equal(AText.utf16(), AText.utf16() + AText.size(), Chars);
+}
+
+size_t THistoryIndex::THeadHash::operator()(const THead &AHead) const
+{
+  quint64 hash = quint64(AHead.Size);
+  for (qsizetype i = 0; i < THead::Length; i += 4) {
+    quint64 word = 0;
+    for (qsizetype k = i; k < i + 4; ++k)
+      word = word << 16 | AHead.Chars[k];
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
+    hash ^= hash >> 32;
+  }
+  return size_t(hash);
+}
+
 qsizetype THistoryIndex::PrefixCountBound(QStringView ALowerText) const
 {
-  if (ALowerText.size() > HeadLength) {
-    const auto found = FHeads.find(ALowerText.left(HeadLength));
+  if (ALowerText.size() >= THead::Length) {
+    const auto found = FHeads.find(THead(ALowerText));
     return found == FHeads.end() ? 0 : found->second;
   }
   qsizetype count = 0;
-  for (auto head = FHeads.lower_bound(ALowerText); head != FHeads.end() && head->first.startsWith(ALowerText);
-       ++head)
-    count += head->second;
+  for (const auto &[head, items] : FHeads)
+    if (head.StartsWith(ALowerText))
+      count += items;
   return count;
 }
 

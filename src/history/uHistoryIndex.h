@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QString>
 
-#include <map>
+#include <unordered_map>
 
 // Recency (30 less the age in days, not below 0), frequency (10 a visit) and the bonus for an
 // address that begins with the typed text.
@@ -17,7 +17,8 @@ double HistoryScore(qint64 AVisitedMSecs, int AVisitCount, bool AHasPrefix, qint
 class THistoryIndex {
 public:
   void Clear();
-  void Reserve(qsizetype ACount);
+  // Room for ACount items whose addresses are AURLLength characters long together.
+  void Reserve(qsizetype ACount, qsizetype AURLLength);
   // Appends the item numbered Count().
   void Append(QStringView AURL, qint64 AVisitedMSecs, int AVisitCount, const QLocale &ALocale);
   // The item was visited again.
@@ -53,6 +54,18 @@ private:
     qsizetype LastScanned = 0;
   };
   class TCursor;
+  // The first characters of an address, as a key without a string of its own.
+  struct THead {
+    static constexpr qsizetype Length = 16;
+    explicit THead(QStringView AText);
+    bool operator==(const THead &AOther) const = default;
+    bool StartsWith(QStringView AText) const;
+    char16_t Chars[Length] = {};
+    qsizetype Size = 0;
+  };
+  struct THeadHash {
+    size_t operator()(const THead &AHead) const;
+  };
 
   static TSignature SignatureOf(QStringView AText);
   QStringView LowerURL(qsizetype AItem) const;
@@ -68,7 +81,7 @@ private:
   void Rebuild(qint64 ANowMSecs) const;
   void MoveAgedItems(qint64 ANowMSecs) const;
   QList<qsizetype> FindAll(const QString &ALowerText, qint64 ANowMSecs) const;
-  // How many items may begin with the text (exact for texts up to HeadLength long).
+  // How many items may begin with the text (exact for texts up to THead::Length long).
   qsizetype PrefixCountBound(QStringView ALowerText) const;
 
   // The lower-cased addresses one after another, each ended by a NUL so that no match spans two.
@@ -76,8 +89,8 @@ private:
   QList<qsizetype> FURLStarts;
   QList<qint64> FVisited;
   QList<int> FCounts;
-  // How many lower-cased addresses begin with each of their first HeadLength characters.
-  std::map<QString, qsizetype, std::less<>> FHeads;
+  // How many lower-cased addresses begin with each of their first characters.
+  std::unordered_map<THead, qsizetype, THeadHash> FHeads;
   QLocale FLocale;
   bool FAsciiLowersPlainly = true; // FLocale lower-cases A to Z as a to z
 

@@ -1,9 +1,13 @@
 #include "history/uHistoryJson.h"
 
+#include <QIODevice>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace HistoryJson {
 
@@ -11,59 +15,154 @@ namespace {
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
-void AppendString(QByteArray &AOut, const QString &AText)
-{
-  static const char Hex[] = "0123456789ABCDEF";
-  AOut.append('"');
-  for (const QChar ch : AText) {
-    const char16_t code = ch.unicode();
-    switch (code) {
-    case u'"': AOut.append("\\\""); break;
-    case u'\\': AOut.append("\\\\"); break;
-    case 8: AOut.append("\\b"); break;
-    case 9: AOut.append("\\t"); break;
-    case 10: AOut.append("\\n"); break;
-    case 12: AOut.append("\\f"); break;
-    case 13: AOut.append("\\r"); break;
-    default:
-      if (code < 32 || code >= 128) {
-        const char escape[] = {'\\', 'u', Hex[(code >> 12) & 0xF], Hex[(code >> 8) & 0xF],
-                               Hex[(code >> 4) & 0xF], Hex[code & 0xF]};
-        AOut.append(escape, sizeof escape);
-      } else {
-        AOut.append(char(code));
+// Collects the document in a buffer that goes to the device whenever it is full.
+class TWriter {
+public:
+  explicit TWriter(QIODevice &AOut) : FOut(AOut), FBuffer(BufferSize, Qt::Uninitialized)
+  {
+    FBegin = FBuffer.data();
+    FPos = FBegin;
+    FEnd = FBegin + BufferSize;
+  }
+
+  void Append(const char *AText, qsizetype ALength)
+  {
+    Room(ALength);
+    std::memcpy(FPos, AText, ALength);
+    FPos += ALength;
+  }
+  template <qsizetype N> void Append(const char (&AText)[N]) { Append(AText, N - 1); }
+  void Append(char AChar)
+  {
+    Room(1);
+    *FPos++ = AChar;
+  }
+
+  void AppendString(const QString &AText)
+  {
+    static const char Hex[] = "0123456789ABCDEF";
+    Append('"');
+    for (const QChar ch : AText) {
+      Room(6);
+      const char16_t code = ch.unicode();
+      switch (code) {
+      case u'"': Put('\\', '"'); break;
+      case u'\\': Put('\\', '\\'); break;
+      case 8: Put('\\', 'b'); break;
+      case 9: Put('\\', 't'); break;
+      case 10: Put('\\', 'n'); break;
+      case 12: Put('\\', 'f'); break;
+      case 13: Put('\\', 'r'); break;
+      default:
+        if (code < 32 || code >= 128) {
+          Put('\\', 'u');
+          Put(Hex[(code >> 12) & 0xF], Hex[(code >> 8) & 0xF]);
+          Put(Hex[(code >> 4) & 0xF], Hex[code & 0xF]);
+        } else {
+          *FPos++ = char(code);
+        }
       }
     }
+    Append('"');
   }
-  AOut.append('"');
-}
 
-// "yyyy-mm-ddThh:nn:ss.zzzZ": the local clock time with a Z after it, as the file has always held it.
-void AppendVisitTime(QByteArray &AOut, const QDateTime &ATime)
-{
-  const QDate date = ATime.date();
-  const QTime time = ATime.time();
-  char text[32];
-  const int length = std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", date.year(),
-                                   date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec());
-  AOut.append(text, length);
-}
+  // "yyyy-mm-ddThh:nn:ss.zzzZ": the local clock time with a Z after it, as the file has always held it.
+  void AppendVisitTime(const QDateTime &ATime)
+  {
+    const QDate date = ATime.date();
+    const QTime time = ATime.time();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    Room(32);
+    if (!date.isValid() || !time.isValid() || year < 0 || year > 9999) {
+      FPos += std::snprintf(FPos, 32, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", year, month, day, time.hour(),
+                            time.minute(), time.second(), time.msec());
+      return;
+    }
+    *FPos++ = '"';
+    Digits(year, 4);
+    *FPos++ = '-';
+    Digits(month, 2);
+    *FPos++ = '-';
+    Digits(day, 2);
+    *FPos++ = 'T';
+    Digits(time.hour(), 2);
+    *FPos++ = ':';
+    Digits(time.minute(), 2);
+    *FPos++ = ':';
+    Digits(time.second(), 2);
+    *FPos++ = '.';
+    Digits(time.msec(), 3);
+    *FPos++ = 'Z';
+    *FPos++ = '"';
+  }
+
+  void AppendNumber(int AValue)
+  {
+    Room(16);
+    FPos = std::to_chars(FPos, FEnd, AValue).ptr;
+  }
+
+  // Writes what is left; false when any write failed.
+  bool Finish()
+  {
+    Flush();
+    return FOk;
+  }
+
+private:
+  static constexpr qsizetype BufferSize = 1 << 16;
+
+  // Up to 32 bytes.
+  void Room(qsizetype ALength)
+  {
+    if (FEnd - FPos < ALength)
+      Flush();
+  }
+  void Flush()
+  {
+    const qsizetype length = FPos - FBegin;
+    if (FOk && length > 0)
+      FOk = FOut.write(FBegin, length) == length;
+    FPos = FBegin;
+  }
+  void Put(char AFirst, char ASecond)
+  {
+    *FPos++ = AFirst;
+    *FPos++ = ASecond;
+  }
+  void Digits(int AValue, int ACount)
+  {
+    for (int i = ACount - 1; i >= 0; --i, AValue /= 10)
+      FPos[i] = char('0' + AValue % 10);
+    FPos += ACount;
+  }
+
+  QIODevice &FOut;
+  QByteArray FBuffer;
+  char *FBegin;
+  char *FPos;
+  char *FEnd;
+  bool FOk = true;
+};
 
 // The form the program writes, read without the general parser.
-bool ParseCanonicalTime(QStringView AText, QDateTime &ATime)
+template <typename TChar> bool ParseCanonicalTime(const TChar *AText, qsizetype ALength, QDateTime &ATime)
 {
   static const char Pattern[] = "dddd-dd-ddTdd:dd:dd.dddZ";
-  if (AText.size() != 24)
+  if (ALength != 24)
     return false;
   int digits[17];
   int count = 0;
   for (int i = 0; i < 24; ++i) {
-    const char16_t ch = AText[i].unicode();
+    const unsigned ch = static_cast<std::make_unsigned_t<TChar>>(AText[i]);
     if (Pattern[i] == 'd') {
-      if (ch < u'0' || ch > u'9')
+      if (ch < '0' || ch > '9')
         return false;
-      digits[count++] = ch - u'0';
-    } else if (ch != char16_t(Pattern[i])) {
+      digits[count++] = int(ch - '0');
+    } else if (ch != unsigned(Pattern[i])) {
       return false;
     }
   }
@@ -85,7 +184,7 @@ bool ParseCanonicalTime(QStringView AText, QDateTime &ATime)
 // they are, so the clock time comes back unchanged.
 bool ParseVisitTime(const QString &AText, QDateTime &ATime)
 {
-  if (ParseCanonicalTime(AText, ATime))
+  if (ParseCanonicalTime(AText.utf16(), AText.size(), ATime))
     return true;
   const QDateTime parsed = QDateTime::fromString(AText, Qt::ISODateWithMs);
   if (!parsed.isValid())
@@ -96,6 +195,8 @@ bool ParseVisitTime(const QString &AText, QDateTime &ATime)
 }
 
 // A strict JSON reader for the one shape of the file; members other than the four are skipped.
+// The texts are made straight from the file's bytes, and names and times are read without texts
+// as long as they hold no escapes.
 class TReader {
 public:
   explicit TReader(const QByteArray &AData) : FBegin(AData.constData()), FPos(FBegin), FEnd(FBegin + AData.size())
@@ -104,7 +205,7 @@ public:
       FPos += Utf8Bom.size();
   }
 
-  bool ReadItems(QList<THistoryItem> &AItems)
+  bool ReadItems(const std::function<void(THistoryItem &AItem)> &AOnItem)
   {
     if (!Take('['))
       return false;
@@ -113,7 +214,7 @@ public:
         THistoryItem item;
         if (!ReadItem(item))
           return false;
-        AItems.append(item);
+        AOnItem(item);
       } while (Take(','));
       if (!Take(']'))
         return false;
@@ -143,26 +244,139 @@ private:
     return false;
   }
 
+  // A JSON string's bytes between its quotes, unchanged. Plain: without escapes and bytes from
+  // 128 up, the bytes are the text.
+  struct TRawString {
+    const char *Text = nullptr;
+    qsizetype Length = 0;
+    bool Plain = true;
+  };
+
+  // False for a string that is not closed or holds a control character.
+  bool ReadRaw(TRawString &ARaw)
+  {
+    if (!Take('"'))
+      return false;
+    ARaw.Text = FPos;
+    while (FPos < FEnd) {
+      const unsigned char ch = static_cast<unsigned char>(*FPos);
+      if (ch == '"') {
+        ARaw.Length = FPos++ - ARaw.Text;
+        return true;
+      }
+      if (ch < 0x20)
+        return false;
+      ++FPos;
+      if (ch == '\\' || ch >= 0x80) {
+        ARaw.Plain = false;
+        if (ch == '\\' && FPos < FEnd)
+          ++FPos; // an escaped quote does not end the string
+      }
+    }
+    return false;
+  }
+
+  static bool TextOf(const TRawString &ARaw, QString &AText)
+  {
+    if (!ARaw.Plain)
+      return Decode(ARaw.Text, ARaw.Length, AText);
+    AText = QString::fromLatin1(ARaw.Text, ARaw.Length);
+    return true;
+  }
+
+  // The text of a string's bytes with escapes and UTF-8; false for an escape JSON does not know.
+  static bool Decode(const char *AText, qsizetype ALength, QString &AOut)
+  {
+    AOut.clear();
+    AOut.reserve(ALength);
+    const char *pos = AText;
+    const char *const end = AText + ALength;
+    while (pos < end) {
+      const char *run = pos;
+      bool ascii = true;
+      while (pos < end && *pos != '\\')
+        ascii &= static_cast<unsigned char>(*pos++) < 0x80;
+      if (ascii)
+        AOut.append(QLatin1StringView(run, pos - run));
+      else
+        AOut.append(QString::fromUtf8(run, pos - run));
+      if (pos == end)
+        break;
+      if (++pos == end)
+        return false;
+      switch (*pos++) {
+      case '"': AOut += u'"'; break;
+      case '\\': AOut += u'\\'; break;
+      case '/': AOut += u'/'; break;
+      case 'b': AOut += u'\b'; break;
+      case 'f': AOut += u'\f'; break;
+      case 'n': AOut += u'\n'; break;
+      case 'r': AOut += u'\r'; break;
+      case 't': AOut += u'\t'; break;
+      case 'u': {
+        unsigned code = 0;
+        if (end - pos < 4 || std::from_chars(pos, pos + 4, code, 16).ptr != pos + 4)
+          return false;
+        pos += 4;
+        AOut += QChar(char16_t(code)); // surrogate halves pair up as they come
+        break;
+      }
+      default:
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool ReadString(QString &AText)
+  {
+    TRawString raw;
+    return ReadRaw(raw) && TextOf(raw, AText);
+  }
+
+  bool ReadMemberName(TMember &AMember)
+  {
+    TRawString raw;
+    QString decoded;
+    if (!ReadRaw(raw) || (!raw.Plain && !Decode(raw.Text, raw.Length, decoded)))
+      return false;
+    const auto is = [&](QLatin1StringView AName) {
+      return raw.Plain ? QLatin1StringView(raw.Text, raw.Length) == AName : decoded == AName;
+    };
+    AMember = is(QLatin1StringView("url"))          ? TMember::mUrl
+              : is(QLatin1StringView("title"))      ? TMember::mTitle
+              : is(QLatin1StringView("visitedAt"))  ? TMember::mVisitedAt
+              : is(QLatin1StringView("visitCount")) ? TMember::mVisitCount
+                                                    : TMember::mOther;
+    return true;
+  }
+
+  bool ReadVisitTime(QDateTime &ATime)
+  {
+    TRawString raw;
+    if (!ReadRaw(raw))
+      return false;
+    if (raw.Plain && ParseCanonicalTime(raw.Text, raw.Length, ATime))
+      return true;
+    QString text;
+    return TextOf(raw, text) && ParseVisitTime(text, ATime);
+  }
+
   bool ReadItem(THistoryItem &AItem)
   {
     if (!Take('{'))
       return false;
     unsigned seen = 0;
-    QString visitedAt;
+    bool timeValid = false;
     do {
-      QString name;
-      if (!ReadString(name) || !Take(':'))
+      TMember member = TMember::mOther;
+      if (!ReadMemberName(member) || !Take(':'))
         return false;
-      const TMember member = name == u"url"          ? TMember::mUrl
-                             : name == u"title"      ? TMember::mTitle
-                             : name == u"visitedAt"  ? TMember::mVisitedAt
-                             : name == u"visitCount" ? TMember::mVisitCount
-                                                     : TMember::mOther;
       bool ok = false;
       switch (member) {
       case TMember::mUrl: ok = ReadString(AItem.URL); break;
       case TMember::mTitle: ok = ReadString(AItem.Title); break;
-      case TMember::mVisitedAt: ok = ReadString(visitedAt); break;
+      case TMember::mVisitedAt: ok = ReadTimeMember(AItem.VisitedAt, timeValid); break;
       case TMember::mVisitCount: ok = ReadCount(AItem.VisitCount); break;
       case TMember::mOther: ok = SkipValue(0); break;
       }
@@ -171,54 +385,21 @@ private:
       seen |= 1u << int(member);
     } while (Take(','));
     const unsigned required = 0xFu;
-    return Take('}') && (seen & required) == required && ParseVisitTime(visitedAt, AItem.VisitedAt);
+    return Take('}') && (seen & required) == required && timeValid;
   }
 
-  bool ReadString(QString &AText)
+  // A "visitedAt" string that is not a time makes the item invalid, unless a later one is a time.
+  bool ReadTimeMember(QDateTime &ATime, bool &AValid)
   {
-    if (!Take('"'))
-      return false;
-    AText.clear();
-    const char *run = FPos;
-    while (FPos < FEnd) {
-      const unsigned char ch = static_cast<unsigned char>(*FPos);
-      if (ch == '"') {
-        AText += QString::fromUtf8(run, FPos - run);
-        ++FPos;
-        return true;
-      }
-      if (ch < 0x20)
-        return false;
-      if (ch != '\\') {
-        ++FPos;
-        continue;
-      }
-      AText += QString::fromUtf8(run, FPos - run);
-      if (++FPos == FEnd)
-        return false;
-      switch (*FPos++) {
-      case '"': AText += u'"'; break;
-      case '\\': AText += u'\\'; break;
-      case '/': AText += u'/'; break;
-      case 'b': AText += u'\b'; break;
-      case 'f': AText += u'\f'; break;
-      case 'n': AText += u'\n'; break;
-      case 'r': AText += u'\r'; break;
-      case 't': AText += u'\t'; break;
-      case 'u': {
-        unsigned code = 0;
-        if (FEnd - FPos < 4 || std::from_chars(FPos, FPos + 4, code, 16).ptr != FPos + 4)
-          return false;
-        FPos += 4;
-        AText += QChar(char16_t(code)); // surrogate halves pair up as they come
-        break;
-      }
-      default:
-        return false;
-      }
-      run = FPos;
+    const char *before = FPos;
+    if (ReadVisitTime(ATime)) {
+      AValid = true;
+      return true;
     }
-    return false;
+    FPos = before;
+    QString ignored;
+    AValid = false;
+    return ReadString(ignored);
   }
 
   // A JSON number as its text; false when the text is not one.
@@ -269,7 +450,10 @@ private:
     QString text;
     double number = 0;
     switch (*FPos) {
-    case '"': return ReadString(text);
+    case '"': {
+      TRawString raw;
+      return ReadRaw(raw) && (raw.Plain || Decode(raw.Text, raw.Length, text));
+    }
     case '{':
     case '[': {
       const bool object = *FPos++ == '{';
@@ -277,7 +461,8 @@ private:
       if (Take(close))
         return true;
       do {
-        if (object && (!ReadString(text) || !Take(':')))
+        TMember name = TMember::mOther;
+        if (object && (!ReadMemberName(name) || !Take(':')))
           return false;
         if (!SkipValue(ADepth + 1))
           return false;
@@ -303,37 +488,43 @@ private:
 
 } // namespace
 
-QByteArray Document(const QList<THistoryItem> &AItems)
+bool Write(QIODevice &AOut, const QList<THistoryItem> &AItems)
 {
-  QByteArray out;
-  out.reserve(AItems.size() * 160 + 16);
-  out.append(Utf8Bom);
-  out.append('[');
+  TWriter out(AOut);
+  out.Append(Utf8Bom.constData(), Utf8Bom.size());
+  out.Append('[');
   for (qsizetype i = 0; i < AItems.size(); ++i) {
     const THistoryItem &item = AItems[i];
     if (i > 0)
-      out.append(',');
-    out.append("{\"url\":");
-    AppendString(out, item.URL);
-    out.append(",\"title\":");
-    AppendString(out, item.Title);
-    out.append(",\"visitedAt\":");
-    AppendVisitTime(out, item.VisitedAt);
-    out.append(",\"visitCount\":");
-    out.append(QByteArray::number(item.VisitCount));
-    out.append('}');
+      out.Append(',');
+    out.Append("{\"url\":");
+    out.AppendString(item.URL);
+    out.Append(",\"title\":");
+    out.AppendString(item.Title);
+    out.Append(",\"visitedAt\":");
+    out.AppendVisitTime(item.VisitedAt);
+    out.Append(",\"visitCount\":");
+    out.AppendNumber(item.VisitCount);
+    out.Append('}');
   }
-  out.append(']');
-  return out;
+  out.Append(']');
+  return out.Finish();
+}
+
+bool Parse(const QByteArray &AData, const std::function<void(THistoryItem &AItem)> &AOnItem, QString &AError)
+{
+  TReader reader(AData);
+  if (reader.ReadItems(AOnItem))
+    return true;
+  AError = u"not a history document at offset " + QString::number(reader.Offset());
+  return false;
 }
 
 bool Parse(const QByteArray &AData, QList<THistoryItem> &AItems, QString &AError)
 {
   AItems.clear();
-  TReader reader(AData);
-  if (reader.ReadItems(AItems))
+  if (Parse(AData, [&](THistoryItem &AItem) { AItems.append(std::move(AItem)); }, AError))
     return true;
-  AError = u"not a history document at offset " + QString::number(reader.Offset());
   AItems.clear();
   return false;
 }

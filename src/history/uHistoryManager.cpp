@@ -1,8 +1,8 @@
 #include "history/uHistoryManager.h"
 
-#include "app/uCommon.h"
 #include "app/uLogger.h"
 #include "app/uSharedFile.h"
+#include "history/uFoldedURLTable.h"
 #include "history/uHistoryJson.h"
 
 #include <QLocale>
@@ -27,32 +27,40 @@ bool IsRecordable(const QString &AURL)
 QList<THistoryItem> MergeIntoFileItems(QList<THistoryItem> AFileItems, const QList<THistoryItem> &AOwn,
                                        const QList<int> &AOwnSaved)
 {
-  QHash<QString, qsizetype> next; // folded URL -> the file's next unmatched item of that URL
-  QList<qsizetype> following(AFileItems.size(), -1);
-  for (qsizetype i = AFileItems.size() - 1; i >= 0; --i) {
-    const QString key = AsciiLowerCase(AFileItems[i].URL);
-    following[i] = next.value(key, -1);
-    next.insert(key, i);
+  const auto layOver = [&](qsizetype AOwnIndex, THistoryItem &ATarget) {
+    const THistoryItem &own = AOwn[AOwnIndex];
+    const int added = own.VisitCount - AOwnSaved.value(AOwnIndex);
+    ATarget.VisitCount = std::max(own.VisitCount, ATarget.VisitCount + added);
+    if (own.VisitedAt > ATarget.VisitedAt) {
+      ATarget.VisitedAt = own.VisitedAt;
+      ATarget.Title = own.Title;
+    }
+  };
+  // As long as both hold the same addresses in the same order (the file as this process last
+  // read or wrote it), the n-th of ours is the n-th of the file's without a look-up.
+  const qsizetype common = std::min(AFileItems.size(), AOwn.size());
+  qsizetype aligned = 0;
+  while (aligned < common && TFoldedURLTable::SameAddress(AFileItems[aligned].URL, AOwn[aligned].URL)) {
+    layOver(aligned, AFileItems[aligned]);
+    ++aligned;
   }
-  for (qsizetype j = 0; j < AOwn.size(); ++j) {
-    const THistoryItem &own = AOwn[j];
-    const auto found = next.find(AsciiLowerCase(own.URL));
-    if (found == next.end()) {
-      AFileItems.append(own);
+  // Folded address -> the file's next unmatched item of that address; following: the one after.
+  TFoldedURLTable next(AFileItems);
+  next.Reserve(AFileItems.size() - aligned);
+  QList<qsizetype> following(AFileItems.size(), -1);
+  for (qsizetype i = AFileItems.size() - 1; i >= aligned; --i)
+    following[i] = next.Set(i);
+  for (qsizetype j = aligned; j < AOwn.size(); ++j) {
+    const qsizetype index = next.Find(AOwn[j].URL);
+    if (index < 0) {
+      AFileItems.append(AOwn[j]);
       continue;
     }
-    const qsizetype index = found.value();
     if (following[index] >= 0)
-      found.value() = following[index];
+      next.Set(following[index]);
     else
-      next.erase(found);
-    THistoryItem &target = AFileItems[index];
-    const int added = own.VisitCount - AOwnSaved.value(j);
-    target.VisitCount = std::max(own.VisitCount, target.VisitCount + added);
-    if (own.VisitedAt > target.VisitedAt) {
-      target.VisitedAt = own.VisitedAt;
-      target.Title = own.Title;
-    }
+      next.Unset(index);
+    layOver(j, AFileItems[index]);
   }
   return AFileItems;
 }
@@ -63,7 +71,9 @@ bool WriteMerged(const QString &AFileName, const QList<THistoryItem> &AOwn, cons
   return SaveSharedFile(
       AFileName, QStringLiteral("HISTORY"),
       [&](const QByteArray &AData, QString &AError) { return HistoryJson::Parse(AData, fileItems, AError); },
-      [&]() { return HistoryJson::Document(MergeIntoFileItems(fileItems, AOwn, AOwnSaved)); });
+      [&](QIODevice &AOut) {
+        return HistoryJson::Write(AOut, MergeIntoFileItems(std::move(fileItems), AOwn, AOwnSaved));
+      });
 }
 
 } // namespace
@@ -87,19 +97,11 @@ QDateTime THistoryManager::LocalNow()
   return QDateTime(now.date(), now.time(), Qt::UTC);
 }
 
-void THistoryManager::Append(const THistoryItem &AItem, const QLocale &ALocale)
-{
-  FIndex.insert(AsciiLowerCase(AItem.URL), FItems.size());
-  FItems.append(AItem);
-  FSearch.Append(AItem.URL, AItem.VisitedAt.toMSecsSinceEpoch(), AItem.VisitCount, ALocale);
-  FSavedCounts.append(0);
-}
-
 void THistoryManager::Clear()
 {
   FItems.clear();
   FSearch.Clear();
-  FIndex.clear();
+  FIndex.Clear();
   FSavedCounts.clear();
 }
 
@@ -107,7 +109,7 @@ void THistoryManager::Add(const QString &AURL, const QString &ATitle)
 {
   if (!IsRecordable(AURL))
     return;
-  const qsizetype index = FIndex.value(AsciiLowerCase(AURL), -1);
+  const qsizetype index = FIndex.Find(AURL);
   if (index >= 0) {
     THistoryItem &item = FItems[index];
     item.VisitedAt = LocalNow();
@@ -115,7 +117,10 @@ void THistoryManager::Add(const QString &AURL, const QString &ATitle)
     ++item.VisitCount;
     FSearch.Update(index, item.VisitedAt.toMSecsSinceEpoch(), item.VisitCount);
   } else {
-    Append({AURL, ATitle, LocalNow(), 1}, QLocale());
+    FItems.append({AURL, ATitle, LocalNow(), 1});
+    FIndex.Set(FItems.size() - 1);
+    FSavedCounts.append(0);
+    FSearch.Append(AURL, FItems.last().VisitedAt.toMSecsSinceEpoch(), 1, QLocale());
   }
   ScheduleSave();
 }
@@ -154,19 +159,26 @@ bool THistoryManager::LoadFromFile(const QString &AFileName)
     return true;
   FinishBackgroundSave();
   Clear();
-  QList<THistoryItem> items;
-  if (read != TFileReadResult::frrRead || !HistoryJson::Parse(data, items, error)) {
+  // Every item is an object: room for all of them at once.
+  const qsizetype objects = std::count(data.cbegin(), data.cend(), '{');
+  FItems.reserve(objects);
+  FSavedCounts.reserve(objects);
+  qsizetype urlLength = 0;
+  const auto take = [&](THistoryItem &AItem) {
+    urlLength += AItem.URL.size();
+    FSavedCounts.append(AItem.VisitCount);
+    FItems.append(std::move(AItem));
+  };
+  if (read != TFileReadResult::frrRead || !HistoryJson::Parse(data, take, error)) {
+    Clear();
     LogLine(u"HISTORY | LOAD | FAILED | " + AFileName + u" | " + error);
     return false;
   }
-  FItems.reserve(items.size());
-  FSearch.Reserve(items.size());
-  FSavedCounts.reserve(items.size());
+  FIndex.SetAll();
+  FSearch.Reserve(FItems.size(), urlLength);
   const QLocale locale;
-  for (const THistoryItem &item : std::as_const(items)) {
-    Append(item, locale);
-    FSavedCounts.last() = item.VisitCount;
-  }
+  for (const THistoryItem &item : std::as_const(FItems))
+    FSearch.Append(item.URL, item.VisitedAt.toMSecsSinceEpoch(), item.VisitCount, locale);
   return true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 #include "history/HistoryTypes.h"
+#include "history/uFoldedURLTable.h"
 #include "history/uHistoryIndex.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QLocale>
 #include <QList>
 #include <QString>
@@ -54,7 +54,6 @@ public:
 private:
   friend QStringList GetHistoryURLsForPreload(const THistoryManager *AHistory, int AMaxCount);
   static double Score(const THistoryItem &AItem, bool AHasPrefix, qint64 ANowMSecs);
-  void Append(const THistoryItem &AItem, const QLocale &ALocale);
   void Clear();
   void ScheduleSave();
   void StartBackgroundSave();
@@ -63,7 +62,7 @@ private:
 
   QList<THistoryItem> FItems;
   THistoryIndex FSearch;
-  QHash<QString, int> FIndex;       // ASCII-folded URL -> index of its last item
+  TFoldedURLTable FIndex{FItems};   // ASCII-folded URL -> index of its last item
   QList<int> FSavedCounts;          // visits of each item that the file already holds from us
 
   QString FFileName;

@@ -474,6 +474,46 @@ TEST_F(HistoryTest, SavesMergeWithWhatTheFileHolds)
   EXPECT_EQ(items[1].VisitCount, 1);
 }
 
+TEST_F(HistoryTest, RepeatedAddressesMergeInTurn)
+{
+  // A hand-edited file with an address twice.
+  const QList<TFileItem> loaded = {{"https://a.example/", "1", "2020-01-01T10:00:00.000Z", 2},
+                                   {"https://b.example/", "b", "2020-01-01T10:00:00.000Z", 1},
+                                   {"HTTPS://A.example/", "2", "2020-01-01T10:00:00.000Z", 3}};
+  const TFileItem third{"https://a.example/", "3", DaysAgo(1), 7};
+  struct TCase {
+    const char *Name;
+    QList<TFileItem> OnDisk; // what the file holds when this process saves
+    QStringList URLs;
+    QList<int> Counts;
+  };
+  const TCase cases[] = {
+      {"another process added a third",
+       loaded + QList<TFileItem>{third},
+       {"https://a.example/", "https://b.example/", "HTTPS://A.example/", "https://a.example/",
+        "https://c.example/"},
+       {2, 1, 4, 7, 1}},
+      {"reordered by hand",
+       {loaded[1], third, loaded[0]},
+       {"https://b.example/", "https://a.example/", "https://a.example/", "https://c.example/"},
+       {1, 7, 4, 1}},
+  };
+  for (const TCase &c : cases) {
+    THistoryManager store;
+    LoadItems(store, loaded);
+    store.Add(QStringLiteral("https://a.example/"), QStringLiteral("new")); // the last of them: 4 visits
+    store.Add(QStringLiteral("https://c.example/"), QString());
+    WriteFileBytes(FileName(), HistoryFile(c.OnDisk));
+    ASSERT_TRUE(store.SaveToFile(FileName())) << c.Name;
+    THistoryManager result;
+    ASSERT_TRUE(result.LoadFromFile(FileName())) << c.Name;
+    const QList<THistoryItem> items = result.GetAll();
+    ASSERT_EQ(URLs(items), c.URLs) << c.Name;
+    for (qsizetype i = 0; i < items.size(); ++i)
+      EXPECT_EQ(items[i].VisitCount, c.Counts[i]) << c.Name << " " << i;
+  }
+}
+
 TEST_F(HistoryTest, LaterVisitOfTheFileKeepsItsTitle)
 {
   THistoryManager bank0;
