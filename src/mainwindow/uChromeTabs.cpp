@@ -1,6 +1,7 @@
 #include "mainwindow/uChromeTabs.h"
 
 #include "favicons/uImageList.h"
+#include "mainwindow/uTabStripPainting.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -731,54 +732,6 @@ void TChromeTabs::PaintBackground(QPainter &APainter) const
   APainter.fillRect(rect(), gradient);
 }
 
-void TChromeTabs::PaintCross(QPainter &APainter, const QPointF &ACentre, qreal AHalf, const QColor &AColor,
-                             qreal AWidth) const
-{
-  APainter.setPen(QPen(AColor, AWidth, Qt::SolidLine, Qt::RoundCap));
-  APainter.drawLine(ACentre + QPointF(-AHalf, -AHalf), ACentre + QPointF(AHalf, AHalf));
-  APainter.drawLine(ACentre + QPointF(-AHalf, AHalf), ACentre + QPointF(AHalf, -AHalf));
-}
-
-void TChromeTabs::PaintSpinner(QPainter &APainter, const QRect &ARect) const
-{
-  const qreal pen = qMax<qreal>(1.5, 2 * FScale);
-  const QRectF arc = QRectF(ARect).adjusted(pen, pen, -pen, -pen);
-  APainter.setPen(QPen(SpinnerColor, pen, Qt::SolidLine, Qt::RoundCap));
-  APainter.setBrush(Qt::NoBrush);
-  // Forwards: clockwise, which is a negative angle for the painter.
-  APainter.drawArc(arc, qRound(-FSpinnerAngle * 16), qRound(-FSpinnerSweep * 16.0));
-}
-
-void TChromeTabs::PaintTitle(QPainter &APainter, const QString &AText, const QRect &ARect,
-                             const QColor &AColor) const
-{
-  if (ARect.width() <= 0 || AText.isEmpty())
-    return;
-  const QFontMetrics metrics = fontMetrics();
-  if (metrics.horizontalAdvance(AText) <= ARect.width()) {
-    APainter.setPen(AColor);
-    APainter.drawText(ARect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, AText);
-    return;
-  }
-  // A title that does not fit fades out instead of ending in an ellipsis.
-  const qreal ratio = devicePixelRatioF();
-  QImage image(ARect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(ratio);
-  image.fill(Qt::transparent);
-  QPainter text(&image);
-  text.setFont(font());
-  text.setPen(AColor);
-  text.drawText(QRect(QPoint(0, 0), ARect.size()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                AText);
-  text.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-  QLinearGradient fade(ARect.width() - S(24), 0, ARect.width(), 0);
-  fade.setColorAt(0, Qt::black);
-  fade.setColorAt(1, Qt::transparent);
-  text.fillRect(QRect(QPoint(0, 0), ARect.size()), fade);
-  text.end();
-  APainter.drawImage(ARect.topLeft(), image);
-}
-
 void TChromeTabs::PaintTab(QPainter &APainter, int AIndex) const
 {
   const TTab &tab = FTabs[AIndex];
@@ -807,14 +760,15 @@ void TChromeTabs::PaintTab(QPainter &APainter, int AIndex) const
   QRect icon = IconRectAt(tab.X, tab.Width, active);
   if (!icon.isNull()) {
     if (tab.Spinning)
-      PaintSpinner(APainter, icon);
+      TabStripPainting::PaintSpinner(APainter, icon, FSpinnerAngle, FSpinnerSweep, FScale, SpinnerColor);
     if (FImages && tab.ImageIndex >= 0 && !(tab.Spinning && FHideImagesWhileSpinning))
       APainter.drawImage(icon, FImages->Image(tab.ImageIndex));
   }
   const int textLeft = icon.isNull() ? qRound(tab.X) + S(ContentLeft) : icon.right() + 1 + S(8);
   const int textRight = close.isNull() ? qRound(tab.X + tab.Width) - S(ContentRight) : close.left() - S(4);
-  PaintTitle(APainter, tab.Caption, QRect(textLeft, TabTop(), textRight - textLeft, height() - TabTop()),
-             active ? ActiveText : InactiveText);
+  TabStripPainting::PaintFadingText(APainter, font(), devicePixelRatioF(), tab.Caption,
+                                    QRect(textLeft, TabTop(), textRight - textLeft, height() - TabTop()),
+                                    active ? ActiveText : InactiveText, S(24));
 
   if (!close.isNull()) {
     const bool hot = FHover.Part == ptClose && FHover.Index == AIndex;
@@ -824,8 +778,8 @@ void TChromeTabs::PaintTab(QPainter &APainter, int AIndex) const
       APainter.setBrush(QColor(0, 0, 0, down ? 60 : 30));
       APainter.drawEllipse(close);
     }
-    PaintCross(APainter, QRectF(close).center(), S(4) - 0.5, hot ? ActiveText : CloseGlyph,
-               qMax<qreal>(1.2, 1.4 * FScale));
+    TabStripPainting::PaintCross(APainter, QRectF(close).center(), S(4) - 0.5, hot ? ActiveText : CloseGlyph,
+                                 qMax<qreal>(1.2, 1.4 * FScale));
   }
 }
 
@@ -881,7 +835,7 @@ void TChromeTabs::PaintWindowButtons(QPainter &APainter) const
       }
       break;
     default:
-      PaintCross(APainter, c, half, Qt::white, pen);
+      TabStripPainting::PaintCross(APainter, c, half, Qt::white, pen);
       break;
     }
   }

@@ -136,12 +136,8 @@ private:
   QPainterPath TabShape(qreal AX, qreal AWidth) const;
   void PaintBackground(QPainter &APainter) const;
   void PaintTab(QPainter &APainter, int AIndex) const;
-  void PaintTitle(QPainter &APainter, const QString &AText, const QRect &ARect, const QColor &AColor) const;
-  void PaintSpinner(QPainter &APainter, const QRect &ARect) const;
   void PaintNewTabButton(QPainter &APainter) const;
   void PaintWindowButtons(QPainter &APainter) const;
-  void PaintCross(QPainter &APainter, const QPointF &ACentre, qreal AHalf, const QColor &AColor,
-                  qreal AWidth) const;
 
   QList<TTab> FTabs;
   int FActive = -1;

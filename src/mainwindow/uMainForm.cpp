@@ -517,27 +517,29 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
 void TMainForm::OpenInternalPage(const QString &AVirtualURL, const QString &ASuffix)
 {
   const TTarvoRouter &router = TarvoRouter();
-  const QString realURL = router.Resolve(AVirtualURL) + ASuffix;
-  const QString wanted = router.ToVirtual(router.Resolve(AVirtualURL));
-  const bool section = ASuffix.startsWith(u'#');
+  const QString resolved = router.Resolve(AVirtualURL);
+  const QString wanted = router.ToVirtual(resolved);
+  // Only a "#section" is a section; a "?query" just goes with the address.
+  const QString section = ASuffix.startsWith(u'#') ? ASuffix.mid(1) : QString();
+  const auto isBlank = [](const QString &AURL) { return AURL.isEmpty() || AURL == AboutBlank; };
   for (int i = 0; i < FTabs->Count(); ++i) {
     TBrowserFrame *frame = FTabs->FrameAt(i);
     const QString url = frame ? frame->CurrentURL() : QString();
-    if (url.isEmpty() || url == AboutBlank || router.ToVirtual(url).compare(wanted, Qt::CaseInsensitive) != 0)
+    if (isBlank(url) || router.ToVirtual(url).compare(wanted, Qt::CaseInsensitive) != 0)
       continue;
     FTabs->ActivateTabByIndex(i);
-    if (section)
-      frame->SelectSection(ASuffix.mid(1));
+    if (!section.isEmpty())
+      frame->SelectSection(section);
     return;
   }
   TBrowserFrame *active = GetActiveBrowser();
-  if (active && (active->CurrentURL().isEmpty() || active->CurrentURL() == AboutBlank || active->IsLoading())) {
-    if (section)
-      active->SetNavigationSection(ASuffix.mid(1));
-    active->Navigate(realURL);
+  if (active && (isBlank(active->CurrentURL()) || active->IsLoading())) {
+    if (!section.isEmpty())
+      active->SetNavigationSection(section);
+    active->Navigate(resolved + ASuffix);
     return;
   }
-  CreateNewTab(realURL, false, ASuffix.mid(1));
+  CreateNewTab(resolved + ASuffix, false, section);
 }
 
 void TMainForm::ActiveTabChanged(TBrowserFrame *AFrame, bool AAwaitingAddress)

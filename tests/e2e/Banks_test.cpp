@@ -3,6 +3,7 @@
 #include "platform/uCodePage.h"
 #include "platform/uProfileLock.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramLog.h"
 #include "support/ProgramRunner.h"
 #include "support/TestEnvironment.h"
 
@@ -164,8 +165,7 @@ protected:
   }
   QString LogOf(const TProgramRunner &ARunner) const
   {
-    return QString::fromUtf8(ReadFileBytes(FEnvironment.ProgramData() +
-                                           QStringLiteral("/Dorvex/Tarvo/Logs/Tarvo_PID_%1.log").arg(ARunner.Pid())));
+    return QString::fromUtf8(ReadFileBytes(ProgramLogFile(FEnvironment.ProgramData(), ARunner.Pid())));
   }
   // Settings with the log on, so that a test can read what a process did.
   void WriteSettingsWithLog()

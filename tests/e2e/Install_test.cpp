@@ -1,5 +1,6 @@
 #include "app/uAppSettings.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramLog.h"
 #include "support/ProgramRunner.h"
 #include "support/TestEnvironment.h"
 
@@ -186,7 +187,6 @@ TEST_F(Install, InstalledProgramShowsThePageWithItsOwnIconFont)
   ASSERT_TRUE(tarvo.Terminate()) << tarvo.Output().toStdString();
   EXPECT_EQ(tarvo.ExitCode(), 0) << tarvo.Output().toStdString();
 
-  const QString log = QString::fromUtf8(
-      ReadFileBytes(environment.ProgramData() + QStringLiteral("/Dorvex/Tarvo/Logs/Tarvo_PID_%1.log").arg(pid)));
+  const QString log = QString::fromUtf8(ReadFileBytes(ProgramLogFile(environment.ProgramData(), pid)));
   EXPECT_TRUE(log.contains(u" | APP INIT | FONT | Name = Tarvo Icons\r\n")) << log.toStdString();
 }

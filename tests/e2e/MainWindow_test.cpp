@@ -65,8 +65,7 @@ TEST(MainWindow, StartPagesOpenInOrderAndTheVisitsAreKeptAfterSigterm)
   TProgramRunner tarvo(Exe);
   tarvo.Start();
   ASSERT_NE(tarvo.WaitForWindow(QStringLiteral("TfrmTarvo")), 0u) << tarvo.Output().toStdString();
-  const QString log =
-      environment.ProgramData() + QStringLiteral("/Dorvex/Tarvo/Logs/Tarvo_PID_%1.log").arg(tarvo.Pid());
+  const QString log = ProgramLogFile(environment.ProgramData(), tarvo.Pid());
   ASSERT_TRUE(WaitFor(
       [&]() {
         QMutexLocker guard(&lock);

@@ -94,7 +94,7 @@ TEST(Plugins, ThePluginSeesThePageAndTheFieldAndBrokenCopiesAreRefused)
   tarvo.Start();
   const quint64 window = tarvo.WaitForWindow(QStringLiteral("TfrmTarvo"));
   ASSERT_NE(window, 0u) << tarvo.Output().toStdString();
-  const QString log = environment.ProgramData() + QStringLiteral("/Dorvex/Tarvo/Logs/Tarvo_PID_%1.log").arg(tarvo.Pid());
+  const QString log = ProgramLogFile(environment.ProgramData(), tarvo.Pid());
   auto copyData = [&](int AKind) {
     QList<QJsonObject> found;
     for (const QJsonObject &record : plugins.Calls(QStringLiteral("copyData")))

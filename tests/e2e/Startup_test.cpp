@@ -1,3 +1,4 @@
+#include "support/ProgramLog.h"
 #include "support/ProgramRunner.h"
 #include "support/TestEnvironment.h"
 
@@ -76,7 +77,7 @@ TEST(Startup, LogLaunchModeAndBankOfACopyWithAMarkerFile)
   ASSERT_TRUE(tarvo.Terminate()) << tarvo.Output().toStdString();
   EXPECT_EQ(tarvo.ExitCode(), 0);
 
-  const QString log = environment.ProgramData() + QStringLiteral("/Dorvex/Tarvo/Logs/Tarvo_PID_%1.log").arg(pid);
+  const QString log = ProgramLogFile(environment.ProgramData(), pid);
   const QString text = QString::fromUtf8(ReadFileBytes(log));
   ASSERT_FALSE(text.isEmpty()) << log.toStdString();
   QStringList messages;

@@ -18,7 +18,7 @@
 #include "ui/uBaseMenuForm.h"
 #include "ui/uMenuItemPanel.h"
 #include "ui/uShadowForm.h"
-#include "unit/mainwindow/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,6 +5,11 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+QString ProgramLogFile(const QString &AProgramData, qint64 APid)
+{
+  return AProgramData + QStringLiteral("/Dorvex/Tarvo/Logs/Tarvo_PID_%1.log").arg(APid);
+}
+
 QStringList LogMessages(const QString &AFileName)
 {
   QStringList messages;

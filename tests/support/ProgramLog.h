@@ -4,6 +4,8 @@
 
 #include <functional>
 
+// The log file of the program's process APid, under the program-data folder AProgramData.
+QString ProgramLogFile(const QString &AProgramData, qint64 APid);
 // The messages of a program's log file, each without its time stamp.
 QStringList LogMessages(const QString &AFileName);
 

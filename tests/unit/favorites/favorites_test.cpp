@@ -2,7 +2,7 @@
 
 #include "support/ChildTests.h"
 #include "support/TestEnvironment.h"
-#include "unit/mainwindow/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <QDir>
 #include <QLocalServer>

@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include "app/AppMsgConst.h"
 #include "browser/uBrowserFrame.h"

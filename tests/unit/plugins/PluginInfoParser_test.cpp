@@ -4,7 +4,7 @@
 #include "plugins/uPlugin.h"
 #include "plugins/uPluginError.h"
 #include "support/TestEnvironment.h"
-#include "unit/mainwindow/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <QBuffer>
 #include <QImage>

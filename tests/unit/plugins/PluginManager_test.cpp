@@ -3,7 +3,7 @@
 #include "plugins/uPluginError.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugins.h"
-#include "unit/mainwindow/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <QApplication>
 #include <QDir>
