@@ -121,6 +121,23 @@ void BM_HistoryLoad(benchmark::State &AState)
 }
 BENCHMARK(BM_HistoryLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The first keystroke after start: the search lists are made from the loaded items.
+void BM_FirstSearchAfterLoad(benchmark::State &AState)
+{
+  const QString fileName = Loaded(int(AState.range(0))).FileName;
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    auto store = std::make_unique<THistoryManager>();
+    store->LoadFromFile(fileName);
+    AState.ResumeTiming();
+    benchmark::DoNotOptimize(store->FindByPrefix(QStringLiteral("s"), MaxHistorySuggestions));
+    AState.PauseTiming();
+    store.reset();
+    AState.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstSearchAfterLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // A save merges with the file on disk (the other bank's visits) and replaces it.
 void BM_HistorySave(benchmark::State &AState)
 {
