@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <random>
 
 namespace {
@@ -119,6 +121,23 @@ void BM_HistoryLoad(benchmark::State &AState)
 }
 BENCHMARK(BM_HistoryLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The first keystroke after start: the search lists are made from the loaded items.
+void BM_FirstSearchAfterLoad(benchmark::State &AState)
+{
+  const QString fileName = Loaded(int(AState.range(0))).FileName;
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    auto store = std::make_unique<THistoryManager>();
+    store->LoadFromFile(fileName);
+    AState.ResumeTiming();
+    benchmark::DoNotOptimize(store->FindByPrefix(QStringLiteral("s"), MaxHistorySuggestions));
+    AState.PauseTiming();
+    store.reset();
+    AState.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstSearchAfterLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // A save merges with the file on disk (the other bank's visits) and replaces it.
 void BM_HistorySave(benchmark::State &AState)
 {
@@ -129,6 +148,33 @@ void BM_HistorySave(benchmark::State &AState)
   }
 }
 BENCHMARK(BM_HistorySave)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Heap in use, in bytes.
+double HeapInUse()
+{
+  const struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks + info.hblkhd);
+}
+
+// The memory a store of 100,000 items takes: read from its file, and with the search lists that
+// the first search builds.
+void BM_HistoryMemory(benchmark::State &AState)
+{
+  const QString fileName = Loaded(int(AState.range(0))).FileName;
+  double loaded = 0;
+  double searching = 0;
+  for (auto _ : AState) {
+    const double before = HeapInUse();
+    THistoryManager store;
+    store.LoadFromFile(fileName);
+    loaded = HeapInUse() - before;
+    benchmark::DoNotOptimize(store.FindByPrefix(QStringLiteral("s"), MaxHistorySuggestions));
+    searching = HeapInUse() - before;
+  }
+  AState.counters["loaded_MB"] = loaded / 1e6;
+  AState.counters["searching_MB"] = searching / 1e6;
+}
+BENCHMARK(BM_HistoryMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

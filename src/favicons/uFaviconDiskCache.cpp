@@ -3,6 +3,7 @@
 #include "favicons/uFaviconKeys.h"
 #include "platform/uPlatform.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -56,13 +57,22 @@ bool TFaviconDiskCache::TryLoad(const QString &AURL, QImage &ABitmap) const
     return false;
   const QString base = GetFileName(AURL);
   for (const char *format : {"png", "ico"}) {
-    const QString fileName = base + u'.' + QLatin1String(format);
-    if (!QFile::exists(fileName))
+    // Opened straight away: asking first whether the file exists costs as much as the opening.
+    QFile file(base + u'.' + QLatin1String(format));
+    const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (!opened && !file.exists())
       continue;
-    QImageReader reader(fileName, format);
-    const QImage image = reader.read();
+    QImage image;
+    QString error = file.errorString();
+    if (opened) {
+      QBuffer bytes;
+      bytes.setData(file.readAll());
+      QImageReader reader(&bytes, format);
+      image = reader.read();
+      error = reader.errorString();
+    }
     if (image.isNull()) {
-      Platform::DebugOutput(u"FaviconDiskCache LOAD ERROR: " + reader.errorString());
+      Platform::DebugOutput(u"FaviconDiskCache LOAD ERROR: " + error);
       return false;
     }
     ABitmap = image.convertToFormat(QImage::Format_ARGB32);

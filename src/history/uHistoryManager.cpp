@@ -236,20 +236,19 @@ void THistoryManager::FinishBackgroundSave()
 QStringList GetHistoryURLsForPreload(const THistoryManager *AHistory, int AMaxCount)
 {
   QStringList result;
-  if (!AHistory)
+  if (!AHistory || AMaxCount <= 0)
     return result;
   // An empty input gives every item the prefix bonus: the order is by recency and frequency.
   const qint64 now = THistoryManager::LocalNow().toMSecsSinceEpoch();
-  QList<std::pair<double, QString>> scored;
+  QList<std::pair<double, qsizetype>> scored;
   scored.reserve(AHistory->FItems.size());
-  for (const THistoryItem &item : AHistory->FItems)
-    scored.append({THistoryManager::Score(item, true, now), item.URL});
-  std::sort(scored.begin(), scored.end(), [](const auto &A, const auto &B) { return A.first > B.first; });
-  for (const auto &entry : scored) {
-    if (result.size() >= AMaxCount)
-      break;
-    if (!entry.second.isEmpty())
-      result.append(entry.second);
-  }
+  for (qsizetype i = 0; i < AHistory->FItems.size(); ++i)
+    if (const THistoryItem &item = AHistory->FItems[i]; !item.URL.isEmpty())
+      scored.append({THistoryManager::Score(item, true, now), i});
+  // Only the best few are put in order.
+  const auto best = scored.begin() + std::min<qsizetype>(AMaxCount, scored.size());
+  std::partial_sort(scored.begin(), best, scored.end(), [](const auto &A, const auto &B) { return A.first > B.first; });
+  for (auto entry = scored.begin(); entry != best; ++entry)
+    result.append(AHistory->FItems[entry->second].URL);
   return result;
 }

@@ -396,6 +396,13 @@ TEST_F(FaviconTest, DiskCacheLoadsPngThenIco)
   const QString broken = QStringLiteral("https://broken.example/");
   WriteFileBytes(disk.GetFileName(broken) + u".png", "\x89PNG\r\n\x1A\nbroken");
   EXPECT_FALSE(disk.TryLoad(broken, bitmap));
+  // A PNG that is there but cannot be used is not passed over for the ICO.
+  WriteFileBytes(disk.GetFileName(broken) + u".ico", Encoded(QuadrantImage(16), "ICO"));
+  EXPECT_FALSE(disk.TryLoad(broken, bitmap));
+  const QString folder = QStringLiteral("https://folder.example/");
+  ASSERT_TRUE(QDir().mkpath(disk.GetFileName(folder) + u".png"));
+  WriteFileBytes(disk.GetFileName(folder) + u".ico", Encoded(QuadrantImage(16), "ICO"));
+  EXPECT_FALSE(disk.TryLoad(folder, bitmap));
 }
 
 TEST_F(FaviconTest, PreloadBringsBackIconsOfEarlierRuns)

@@ -1,0 +1,94 @@
+#!/bin/bash
+# Start-up benchmark: the time from launch until the first page has loaded, for a bare Qt WebEngine
+# window (bench_bare_window) and for the program (tarvo --url=...), on the same local page. After
+# one warm-up run of each they run alternately RUNS times (default 5); the medians and their ratio
+# are printed. Runs under its own Xvfb when there is no display.
+#
+#   bench/startup.sh [BUILD_FOLDER]        (default: build)
+set -euo pipefail
+
+BUILD=$(cd "${1:-build}" && pwd)
+RUNS=${RUNS:-5}
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$0" "$BUILD"
+fi
+
+ROOT=$(mktemp -d)
+SERVER=
+cleanup() {
+  [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null
+  rm -rf "$ROOT"
+}
+trap cleanup EXIT
+
+# The page, from a local server.
+mkdir -p "$ROOT/site"
+printf '<!doctype html><html><head><title>Start</title></head><body><h1>Start</h1><p>%s</p></body></html>\n' \
+  "A local page for the start-up benchmark." >"$ROOT/site/index.html"
+python3 -u -m http.server --bind 127.0.0.1 --directory "$ROOT/site" 0 >"$ROOT/server.log" 2>&1 &
+SERVER=$!
+for _ in $(seq 100); do
+  PORT=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$ROOT/server.log" | head -1)
+  [ -n "$PORT" ] && break
+  sleep 0.05
+done
+URL="http://127.0.0.1:$PORT/index.html"
+
+export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu --disable-background-networking --disable-component-update}"
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+# The program's folders inside the benchmark's own, its outside services nowhere.
+export XDG_CONFIG_HOME="$ROOT/config" XDG_DATA_HOME="$ROOT/data" TARVO_PROGRAMDATA="$ROOT/programdata"
+export TARVO_MAKER_URL=http://127.0.0.1:9/ TARVO_PUBLIC_IP_URL=http://127.0.0.1:9/
+
+# The program tells when its first page is ready in its log, which is off by default.
+mkdir -p "$XDG_CONFIG_HOME/Dorvex/Tarvo"
+printf '\xef\xbb\xbf<?xml version="1.0" encoding="utf-8"?>\n<Tarvo configVersion="2">\n  <logging>\n    <appLog usingLog="1"/>\n  </logging>\n</Tarvo>\n' \
+  >"$XDG_CONFIG_HOME/Dorvex/Tarvo/tarvo.setup"
+
+now_ms() { date +%s%3N; }
+
+run_bare() {
+  local start end
+  start=$(now_ms)
+  end=$("$BUILD/bench/bench_bare_window" "$ROOT/bare" "$URL" 2>/dev/null | awk '$2 == "ok" { print $1 }')
+  [ -n "$end" ] || { echo "bare window: the page did not load" >&2; exit 1; }
+  echo $((end - start))
+}
+
+# From launch to the log's first PAGE_READY line, whose time stamp is the local clock time.
+run_program() {
+  local start pid log line stamp
+  start=$(now_ms)
+  "$BUILD/tarvo" "--url=$URL" >/dev/null 2>&1 &
+  pid=$!
+  log="$TARVO_PROGRAMDATA/Dorvex/Tarvo/Logs/Tarvo_PID_$pid.log"
+  line=
+  for _ in $(seq 600); do
+    line=$(grep -m1 'STARTUP | PAGE_READY' "$log" 2>/dev/null || true)
+    [ -n "$line" ] && break
+    sleep 0.05
+  done
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ -n "$line" ] || { echo "program: no PAGE_READY in $log" >&2; exit 1; }
+  stamp=$(date -d "${line%% | *}" +%s%3N)
+  echo $((stamp - start))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+run_bare >/dev/null
+run_program >/dev/null
+BARE=()
+PROGRAM=()
+for i in $(seq "$RUNS"); do
+  BARE+=("$(run_bare)")
+  PROGRAM+=("$(run_program)")
+  echo "run $i: bare window ${BARE[-1]} ms, program ${PROGRAM[-1]} ms"
+done
+BARE_MEDIAN=$(printf '%s\n' "${BARE[@]}" | median)
+PROGRAM_MEDIAN=$(printf '%s\n' "${PROGRAM[@]}" | median)
+echo "median: bare window $BARE_MEDIAN ms, program $PROGRAM_MEDIAN ms"
+awk -v p="$PROGRAM_MEDIAN" -v b="$BARE_MEDIAN" 'BEGIN { printf "ratio: %.2f\n", p / b }'
