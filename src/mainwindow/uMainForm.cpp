@@ -625,6 +625,20 @@ void TMainForm::ActiveSecurityChanged(TBrowserFrame *AFrame)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Commands that the menus, the favorites bar and the keyboard share; each is filled in by the
+// part that owns it.
+
+void TMainForm::ShowMainMenu() {}
+
+void TMainForm::CloseMainMenu() {}
+
+void TMainForm::EditBookmarkOfPage() {}
+
+void TMainForm::ToggleBookmarksBar() {}
+
+void TMainForm::ToggleUIFullScreen() {}
+
+// ---------------------------------------------------------------------------------------------
 // Keyboard commands
 
 void TMainForm::ExecuteHotKey(THotKeyAction AAction)

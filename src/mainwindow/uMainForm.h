@@ -72,6 +72,15 @@ public:
   void ActivateTabSheet(TTabSheet *APage);
   void ActivateTabByIndex(int AIndex);
   void CloseContextMenu();
+  // The main menu under its button: opens it, or closes it when open.
+  void ShowMainMenu();
+  void CloseMainMenu();
+  // The quick bookmark dialog for the active page, under the star button.
+  void EditBookmarkOfPage();
+  // The favorites bar shown or hidden, and the setting saved.
+  void ToggleBookmarksBar();
+  // The window's own full-screen mode: bars hidden and the window maximised, or back.
+  void ToggleUIFullScreen();
   // Carries out a keyboard command for the active tab; nothing without one.
   void ExecuteHotKey(THotKeyAction AAction);
 
