@@ -31,6 +31,13 @@ void TRoundedPanel::SetCornerRadius(int ARadius)
   UpdateShape();
 }
 
+void TRoundedPanel::SetBorderColors(const QColor &ANormal, const QColor &AHover)
+{
+  FBorderColor = ANormal;
+  FHoverBorderColor = AHover;
+  update();
+}
+
 void TRoundedPanel::SetColor(const QColor &AColor)
 {
   FColor = AColor;
@@ -87,6 +94,13 @@ void TRoundedPanel::paintEvent(QPaintEvent *)
 {
   QPainter painter(this);
   painter.fillRect(rect(), isEnabled() ? FColor : FDisabledColor);
+  const QColor border = underMouse() ? FHoverBorderColor : FBorderColor;
+  if (border.isValid()) {
+    const int radius = FCornerRadius < 0 ? qMin(width(), height()) / 2 : FCornerRadius;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(border);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  }
   painter.setFont(font());
   painter.setPen(isEnabled() ? palette().color(QPalette::WindowText) : SystemColor::GrayText);
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, FCaption);

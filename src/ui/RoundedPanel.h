@@ -22,6 +22,8 @@ public:
   void SetNormalColor(const QColor &AColor) { FNormalColor = AColor; }
   QColor HoverColor() const { return FHoverColor; }
   void SetHoverColor(const QColor &AColor) { FHoverColor = AColor; }
+  // A one-pixel frame in the border colour (none while invalid), its hover colour under the mouse.
+  void SetBorderColors(const QColor &ANormal, const QColor &AHover);
   QColor DisabledColor() const { return FDisabledColor; }
   void SetDisabledColor(const QColor &AColor) { FDisabledColor = AColor; }
   // What is painted now while enabled.
@@ -51,5 +53,7 @@ private:
   QColor FHoverColor;
   QColor FDisabledColor;
   QColor FColor;
+  QColor FBorderColor;
+  QColor FHoverBorderColor;
   bool FPressed = false;
 };
