@@ -1,10 +1,11 @@
 #pragma once
+#include "browser/uBrowserFrame.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
-class TBrowserFrame;
 class TGlyphButton;
 
 // Find in page for the active tab, since the engine shows no find UI here: a strip above the page

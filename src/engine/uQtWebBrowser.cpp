@@ -134,6 +134,7 @@ void TQtWebBrowser::CreateBrowser(QWidget *AParent)
       OnGotFocus();
   };
   FView->ContextMenuHandler = [this]() { ContextMenuRequested(); };
+  FView->ZoomWheelHandler = [this]() { ZoomWheelTurned(); };
   FEnvironment->SetDownloadHandler(
       FPage, [this](QWebEngineDownloadRequest *request) { DownloadRequested(request); });
 
@@ -323,6 +324,17 @@ void TQtWebBrowser::CheckZoomFactor()
   FLastZoomFactor = factor;
   if (OnZoomFactorChanged)
     OnZoomFactorChanged();
+}
+
+void TQtWebBrowser::ZoomWheelTurned()
+{
+  // The page zooms once the wheel has been through its renderer: the factor is read a few times,
+  // and each reading reports only a change.
+  for (const int delay : {0, 50, 150, 400})
+    QTimer::singleShot(delay, this, [this]() {
+      if (FPage)
+        CheckZoomFactor();
+    });
 }
 
 // The engine has no status bubble, password store or form autofill of its own: nothing to switch.

@@ -81,6 +81,7 @@ private:
   void ResourceRequested(TWebResourceRequest &ARequest);
   void DownloadRequested(QWebEngineDownloadRequest *ARequest);
   void CheckZoomFactor();
+  void ZoomWheelTurned();
 
   struct TFilter {
     QString Pattern;

@@ -2,6 +2,7 @@
 
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 TQtWebView::TQtWebView(QWidget *AParent) : QWebEngineView(AParent)
 {
@@ -43,6 +44,10 @@ bool TQtWebView::eventFilter(QObject *AWatched, QEvent *AEvent)
   case QEvent::FocusIn:
     if (FocusHandler)
       FocusHandler();
+    break;
+  case QEvent::Wheel:
+    if (ZoomWheelHandler && (static_cast<QWheelEvent *>(AEvent)->modifiers() & Qt::ControlModifier))
+      ZoomWheelHandler();
     break;
   default:
     break;

@@ -17,6 +17,9 @@ public:
   // at KeyPress with ADeliver true. True means taken: the page does not see the key.
   std::function<bool(QKeyEvent *AEvent, bool ADeliver)> KeyHandler;
   std::function<void()> FocusHandler;
+  // A wheel turned with Ctrl held over the page, which the engine zooms by itself without saying
+  // so; the wheel still goes to the page.
+  std::function<void()> ZoomWheelHandler;
   std::function<void()> ContextMenuHandler;
 
 protected:

@@ -19,12 +19,18 @@
 #include "mainwindow/uBankBranding.h"
 #include "mainwindow/uBankWindows.h"
 #include "mainwindow/uChromeTabs.h"
+#include "commands/uFindBar.h"
 #include "commands/uHotKey.h"
+#include "commands/uZoomLevels.h"
 #include "mainwindow/uMainStatusBar.h"
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uTabSheet.h"
+#include "mainwindow/uFeedback.h"
+#include "mainwindow/uFullScreenView.h"
+#include "mainwindow/uURLDisplay.h"
 #include "mainwindow/uWindowPlugins.h"
+#include "mainwindow/uZoomForm.h"
 #include "server/WebVersion.h"
 #include "ui/uGlyphButton.h"
 #include "ui/uWindowEdgeResizer.h"
@@ -33,6 +39,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
@@ -44,6 +51,12 @@
 
 namespace {
 const QString AboutBlank = QStringLiteral("about:blank");
+
+// A control that takes typed text: Backspace is its own there.
+bool TakesText(const QWidget *AWidget)
+{
+  return AWidget && (qobject_cast<const QLineEdit *>(AWidget) || AWidget->inputMethodQuery(Qt::ImEnabled).toBool());
+}
 } // namespace
 
 TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory, const QString &AStartURL)
@@ -53,6 +66,7 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
   setAttribute(Qt::WA_DeleteOnClose, false);
   if (!ABrowserFactory)
     ABrowserFactory = [environment = AContext.Environment()]() { return CreateWebBrowser(environment); };
+  FBrowserFactory = ABrowserFactory;
   CreateControls();
   FTabs = new TTabHost(this, Splitter, AContext.FaviconCache(), std::move(ABrowserFactory));
   FPlugins = std::make_unique<TWindowPlugins>(
@@ -104,6 +118,12 @@ TMainForm::~TMainForm()
   FAppActivity.reset();
   qApp->removeEventFilter(this);
   FStartupLoading = false;
+  // Their pages use the profile as the tabs do.
+  CloseAuxiliaryWindows();
+  for (const QPointer<TfrmFeedback> &feedback : std::as_const(FFeedbackWindows))
+    delete feedback.data();
+  delete FFullScreenView.data();
+  delete FZoomForm.data();
   // The tabs go first: their browsers use the process's favicon cache and report to this window
   // until they are gone.
   FTabs->DestroyAll();
@@ -131,6 +151,9 @@ void TMainForm::CreateControls()
   pnlFavorite->setStyleSheet(
       QStringLiteral("#pnlFavorite { background: white; border-bottom: 1px solid #DADCE0; }"));
   column->addWidget(pnlFavorite);
+
+  FFindBar = new TFindBar(client);
+  column->addWidget(FFindBar);
 
   Splitter = new QSplitter(Qt::Horizontal, client);
   Splitter->setObjectName(QStringLiteral("Splitter"));
@@ -164,7 +187,7 @@ void TMainForm::ConnectTabHost()
     pnlAddress->ShowNavigationStarting(url);
   };
   FTabs->OnActiveCanTranslate = [this](TBrowserFrame *) { pnlAddress->UpdateTranslateButton(); };
-  FTabs->OnActiveZoomChanged = [this](TBrowserFrame *) { pnlAddress->UpdateZoomIndicator(); };
+  FTabs->OnActiveZoomChanged = [this](TBrowserFrame *) { UpdateZoomIndicator(); };
   FTabs->OnActiveSecurityChanged = [this](TBrowserFrame *frame) { ActiveSecurityChanged(frame); };
   FTabs->OnAddressesChanged = [this]() { UpdateISTPState(); };
   FTabs->OnLastTabClose = [this]() { close(); };
@@ -195,6 +218,7 @@ void TMainForm::ConnectAddressRow()
     return CreateNewTab(url, allowSearch, section);
   };
   rules.OpenNewWindow = [this](const QString &url) { FBankWindows->OpenNewWindow(url); };
+  connect(pnlAddress->URLDisplay->btnZoom, &QAbstractButton::clicked, this, &TMainForm::ShowZoomForm);
 }
 
 void TMainForm::ApplyScaledSizes()
@@ -395,8 +419,10 @@ void TMainForm::closeEvent(QCloseEvent *AEvent)
       LogFmt("SETTINGS | SAVE FAILED | %s", error.what());
     }
   }
-  // An open omnibox is a window of its own and would keep the program running.
+  // An open omnibox is a window of its own and would keep the program running; so would the
+  // feedback windows and the full-screen view.
   pnlAddress->Omnibox()->CloseOverlay();
+  CloseAuxiliaryWindows();
   AEvent->accept();
 }
 
@@ -416,8 +442,11 @@ bool TMainForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 bool TMainForm::KeyPreview(QEvent *AEvent)
 {
   auto *key = static_cast<QKeyEvent *>(AEvent);
-  // Keys that type or edit (Backspace among them) stay with the focused control.
-  if (!VirtualKey::IsAccelerator(key->key(), key->modifiers(), key->text()))
+  // Keys that type or edit stay with the focused control; Backspace alone goes back only where
+  // no text is typed (pages never pass it on).
+  const bool backspaceBack = key->key() == Qt::Key_Backspace && !(key->modifiers() & ~Qt::KeypadModifier) &&
+                             !TakesText(QApplication::focusWidget());
+  if (!backspaceBack && !VirtualKey::IsAccelerator(key->key(), key->modifiers(), key->text()))
     return false;
   const int virtualKey = VirtualKey::FromQtKey(key->key(), key->nativeScanCode());
   THotKeyAction action;
@@ -548,6 +577,8 @@ void TMainForm::ActiveTabChanged(TBrowserFrame *AFrame, bool AAwaitingAddress)
   if (AAwaitingAddress)
     pnlAddress->BeginAddressEditing();
   pnlAddress->ShowFrame(AFrame);
+  FFindBar->Attach(AFrame);
+  UpdateZoomIndicator();
 }
 
 void TMainForm::ActivateTabSheet(TTabSheet *APage) { FTabs->ActivatePage(APage); }
@@ -649,10 +680,16 @@ void TMainForm::ExecuteHotKey(THotKeyAction AAction)
   LogFmt("HOTKEY | Frame=%p | Action=%s", static_cast<void *>(this),
          qUtf8Printable(HotKey::HotKeyActionName(AAction)));
   // The main menu opens and closes by its own command.
-  if (AAction == hkaShowMenu)
+  if (AAction == hkaShowMenu) {
+    ShowMainMenu();
     return;
+  }
+  CloseMainMenu();
   CloseContextMenu();
   switch (AAction) {
+  case hkaAddFavorite:
+    EditBookmarkOfPage();
+    break;
   case hkaNewTab:
     CreateNewTab(AboutBlank);
     break;
@@ -662,8 +699,20 @@ void TMainForm::ExecuteHotKey(THotKeyAction AAction)
   case hkaCloseTab:
     FTabs->CloseActiveTab();
     break;
+  case hkaHistory:
+    OpenInternalPage(QStringLiteral("tarvo://history"));
+    break;
+  case hkaDownloads:
+    OpenInternalPage(QStringLiteral("tarvo://downloads"));
+    break;
+  case hkaHelp:
+    OpenInternalPage(QStringLiteral("tarvo://help"));
+    break;
   case hkaCloseApp:
     close();
+    break;
+  case hkaFeedback:
+    ShowFeedback();
     break;
   case hkaNextTab:
     FTabs->SwitchTab(1);
@@ -709,9 +758,109 @@ void TMainForm::ExecuteHotKey(THotKeyAction AAction)
   case hkaViewSource:
     CreateNewTab(u"view-source:" + browser->CurrentURL());
     break;
-  default:
-    // hkaHideMenu only closes the menus; the commands of the menus, favorites, other windows,
-    // find, translation and full screen are carried out by their own parts.
+  case hkaFullScreen:
+    ToggleUIFullScreen();
+    break;
+  case hkaFullScreenWindow:
+    OpenFullScreenView();
+    break;
+  case hkaToggleBookmarksBar:
+    ToggleBookmarksBar();
+    break;
+  case hkaFind:
+    FFindBar->Open();
+    break;
+  case hkaFindNext:
+    FFindBar->FindNext();
+    break;
+  case hkaFindPrev:
+    FFindBar->FindPrevious();
+    break;
+  case hkaTranslate:
+    browser->TranslatePage();
+    break;
+  case hkaHideMenu:
     break;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zoom
+
+void TMainForm::SetZoom(int AValue)
+{
+  if (AValue < -1 || AValue > 1)
+    return;
+  TBrowserFrame *frame = GetActiveBrowser();
+  if (!frame || !frame->Browser()->Initialized())
+    return;
+  TWebBrowser *browser = frame->Browser();
+  const double factor = ZoomLevels::SteppedFactor(browser->ZoomFactor(), AValue);
+  if (!qFuzzyCompare(factor, browser->ZoomFactor()))
+    browser->SetZoomFactor(factor);
+  UpdateZoomIndicator();
+}
+
+void TMainForm::UpdateZoomIndicator()
+{
+  pnlAddress->UpdateZoomIndicator();
+  const TBrowserFrame *frame = FTabs->ActiveFrame();
+  if (FZoomForm && frame && frame->Browser()->Initialized())
+    FZoomForm->ShowZoom(frame->Browser()->ZoomFactor());
+}
+
+void TMainForm::ShowZoomForm()
+{
+  if (FZoomForm)
+    FZoomForm->close();
+  FZoomForm = new TfrmZoomScreen(this);
+  FZoomForm->OnZoomOut = [this]() { ZoomOut(); };
+  FZoomForm->OnZoomIn = [this]() { ZoomIn(); };
+  FZoomForm->OnZoomReset = [this]() { ZoomReset(); };
+  const QWidget *button = pnlAddress->URLDisplay->btnZoom;
+  const QPoint below = button->mapToGlobal(QPoint(button->width(), button->height()));
+  // Under the button, its right edge at the button's right edge.
+  FZoomForm->ShowWithShadow(QPoint(below.x() - FZoomForm->width(), below.y()));
+  UpdateZoomIndicator();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows of their own
+
+void TMainForm::ShowFeedback()
+{
+  auto *feedback = new TfrmFeedback(this, palette().color(QPalette::Highlight), FBrowserFactory());
+  const QRect main = frameGeometry();
+  feedback->move(main.left() + (main.width() - feedback->width()) / 2,
+                 main.top() + (main.height() - feedback->height()) / 2);
+  FFeedbackWindows.removeIf([](const QPointer<TfrmFeedback> &AWindow) { return AWindow.isNull(); });
+  FFeedbackWindows << feedback;
+  feedback->ShowWithShadow();
+}
+
+void TMainForm::OpenFullScreenView()
+{
+  TBrowserFrame *frame = GetActiveBrowser();
+  if (!frame)
+    return;
+  // One view at a time: F11 from the main window again brings the open one back.
+  if (FFullScreenView) {
+    FFullScreenView->raise();
+    FFullScreenView->activateWindow();
+    return;
+  }
+  FFullScreenView = new TfrmFullScreenView(this, FBrowserFactory());
+  FFullScreenView->LoadURL(frame->Browser()->Source());
+  FFullScreenView->ShowView();
+}
+
+void TMainForm::CloseAuxiliaryWindows()
+{
+  if (FZoomForm)
+    FZoomForm->close();
+  for (const QPointer<TfrmFeedback> &feedback : std::as_const(FFeedbackWindows))
+    if (feedback)
+      feedback->close();
+  if (FFullScreenView)
+    FFullScreenView->close();
 }

@@ -18,6 +18,10 @@ class TAppActivity;
 class TBankBranding;
 class TBankWindows;
 class TBrowserFrame;
+class TFindBar;
+class TfrmFeedback;
+class TfrmFullScreenView;
+class TfrmZoomScreen;
 class TMainStatusBar;
 class TProcessContext;
 class TTabHost;
@@ -84,6 +88,20 @@ public:
   // Carries out a keyboard command for the active tab; nothing without one.
   void ExecuteHotKey(THotKeyAction AAction);
 
+  // Zoom of the active tab: -1 a level smaller, 0 back to 100 %, 1 a level larger (levels in
+  // commands/uZoomLevels); any other value is ignored. Then the displays follow.
+  void SetZoom(int AValue);
+  void ZoomIn() { SetZoom(1); }
+  void ZoomOut() { SetZoom(-1); }
+  void ZoomReset() { SetZoom(0); }
+  // The active tab's zoom in the zoom button's hint and the open zoom popup.
+  void UpdateZoomIndicator();
+  // A new feedback window centred on this one.
+  void ShowFeedback();
+  // The active tab's address anew on a whole monitor.
+  void OpenFullScreenView();
+  TFindBar *FindBar() const { return FFindBar; }
+
   TProcessContext &Context() const { return FContext; }
   TReloadMode ReloadMode() const { return pnlAddress->ReloadMode(); }
   bool StartupLoading() const { return FStartupLoading; }
@@ -122,9 +140,12 @@ private:
   void ActiveTabChanged(TBrowserFrame *AFrame, bool AAwaitingAddress);
   void ActiveSecurityChanged(TBrowserFrame *AFrame);
   void StartupPageReady(TBrowserFrame *AFrame, const QString &AURL);
+  void ShowZoomForm();
+  void CloseAuxiliaryWindows();
 
   TProcessContext &FContext;
   QString FStartURL;
+  TBrowserFactory FBrowserFactory; // also for the feedback window and the full-screen view
 
   // Controls, top to bottom.
   TTabHost *FTabs = nullptr; // ChromeTabs1 and PageControl1
@@ -134,6 +155,11 @@ private:
   QWidget *pnlPlugin = nullptr;
   TMainStatusBar *StatusBar = nullptr;
   TWindowEdgeResizer *FEdgeResizer = nullptr;
+  TFindBar *FFindBar = nullptr;
+  QPointer<TfrmZoomScreen> FZoomForm;
+  // Windows of their own with a page in this window's profile: closed with the window.
+  QList<QPointer<TfrmFeedback>> FFeedbackWindows;
+  QPointer<TfrmFullScreenView> FFullScreenView;
   TTabStripOptions FTabOptions;
 
   // The window's services, freed first of all.
