@@ -182,7 +182,11 @@ void TMainForm::ConnectTabHost()
     pnlAddress->UpdateNavButtons();
     pnlAddress->UpdateFavoriteButton();
   };
-  FTabs->OnActiveLoadingStateChanged = [this](TBrowserFrame *) { pnlAddress->UpdateReloadButton(); };
+  FTabs->OnActiveLoadingStateChanged = [this](TBrowserFrame *) {
+    pnlAddress->UpdateReloadButton();
+    // A new tab's browser is made after it became active: its zoom shows once it loads.
+    UpdateZoomIndicator();
+  };
   FTabs->OnActiveNavigationStarting = [this](TBrowserFrame *, const QString &url) {
     pnlAddress->ShowNavigationStarting(url);
   };

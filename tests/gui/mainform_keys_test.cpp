@@ -1,0 +1,431 @@
+// The main window's keyboard commands, find bar, zoom popup and its two windows of their own over
+// the scripted engine: where the page itself does not matter.
+
+#include "app/SegoeFonts.h"
+#include "app/uAppParams.h"
+#include "app/uAppSettings.h"
+#include "browser/uBrowserFrame.h"
+#include "browser/uTarvoRouter.h"
+#include "commands/uFindBar.h"
+#include "engine/uFakeWebBrowser.h"
+#include "mainwindow/uFeedback.h"
+#include "mainwindow/uFullScreenView.h"
+#include "mainwindow/uMainForm.h"
+#include "mainwindow/uProcessContext.h"
+#include "mainwindow/uZoomForm.h"
+#include "support/TestEnvironment.h"
+#include "ui/RoundedPanel.h"
+#include "ui/uGlyphButton.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+
+class TMainFormKeysTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void init();
+  void cleanup();
+  void findBarCountsAndStepsThroughMatches();
+  void findBarTakesThePagesSelection();
+  void findBarFollowsTheActiveTab();
+  void backspaceGoesBackOnlyOutsideTextFields();
+  void zoomStepsShowInTheHint();
+  void zoomPopupDisablesItsButtonsAtTheEnds();
+  void zoomPopupClosesOnAPressOutside();
+  void feedbackWindowIsCentredAndClosesOnEscape();
+  void feedbackWindowClosesOnceAfterTheSentNotice();
+  void fullScreenViewLoadsTheActiveAddressAndClosesOnF11();
+  void closingTheWindowTakesItsOtherWindowsAlong();
+
+private:
+  void OpenWindow();
+  TFakeWebBrowser *OpenTab(const QString &AURL);
+  TFindBar *FindBar() const { return FForm->FindBar(); }
+  QLineEdit *FindEdit() const { return FForm->findChild<QLineEdit *>(QStringLiteral("edtFindText")); }
+  QString FindCount() const { return FForm->findChild<QLabel *>(QStringLiteral("lblFindCount"))->text(); }
+  TGlyphButton *ZoomButton() const { return FForm->findChild<TGlyphButton *>(QStringLiteral("btnZoom")); }
+  TfrmZoomScreen *ZoomPopup() const { return FForm->findChild<TfrmZoomScreen *>(); }
+  // The first parentless window of a kind.
+  template <class T> static T *TopLevel()
+  {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+      if (auto *found = qobject_cast<T *>(widget))
+        return found;
+    return nullptr;
+  }
+  template <class T> T *PopupChild(const char *AName) const
+  {
+    return ZoomPopup()->findChild<T *>(QString::fromLatin1(AName));
+  }
+  // Finishes the creation of the newest browser the window made (a tab's or a window's own).
+  TFakeWebBrowser *CompleteLastBrowser()
+  {
+    TFakeWebBrowser *browser = FBrowsers.last();
+    browser->CompleteCreation();
+    return browser;
+  }
+
+  std::unique_ptr<TProcessContext> FContext;
+  std::unique_ptr<TMainForm> FForm;
+  QList<TFakeWebBrowser *> FBrowsers;
+};
+
+void TMainFormKeysTest::init()
+{
+  SetDefaultSettings(UserSetup());
+  UserSetup().General.StartPosition = {false, 100, 80, 900, 640};
+  AppParams::SetBank(0);
+  AppParams::SetLaunchMode(lmTarvo);
+}
+
+void TMainFormKeysTest::cleanup()
+{
+  FForm.reset();
+  FContext.reset();
+  FBrowsers.clear();
+}
+
+void TMainFormKeysTest::OpenWindow()
+{
+  FContext = std::make_unique<TProcessContext>(nullptr);
+  FContext->Open();
+  FForm = std::make_unique<TMainForm>(*FContext, [this]() {
+    auto browser = std::make_unique<TFakeWebBrowser>();
+    FBrowsers << browser.get();
+    return browser;
+  });
+  FForm->show();
+  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+  FForm->activateWindow();
+}
+
+TFakeWebBrowser *TMainFormKeysTest::OpenTab(const QString &AURL)
+{
+  FForm->CreateNewTab(AURL);
+  TFakeWebBrowser *browser = CompleteLastBrowser();
+  browser->FakeSource = AURL;
+  browser->SimulateNavigation(AURL, true);
+  return browser;
+}
+
+void TMainFormKeysTest::findBarCountsAndStepsThroughMatches()
+{
+  OpenWindow();
+  TFakeWebBrowser *page = OpenTab(QStringLiteral("https://find.test/"));
+  QVERIFY(FindBar()->isHidden());
+  FForm->ExecuteHotKey(hkaFind);
+  QVERIFY(FindBar()->isVisible());
+  QTRY_VERIFY(FindEdit()->hasFocus());
+
+  QTest::keyClicks(FindEdit(), QStringLiteral("ab"));
+  QCOMPARE(page->Calls.filter(QStringLiteral("StartFind:")), QStringList({"StartFind:a", "StartFind:ab"}));
+  page->OnFindResult(5, 1);
+  QCOMPARE(FindCount(), QStringLiteral("1 z 5"));
+
+  // F3 and Shift+F3 from the bar's own edit go through the key table; Enter and Shift+Enter too.
+  const struct {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    const char *Call;
+  } steps[] = {{Qt::Key_F3, Qt::NoModifier, "FindNext"},
+               {Qt::Key_F3, Qt::ShiftModifier, "FindPrevious"},
+               {Qt::Key_Return, Qt::NoModifier, "FindNext"},
+               {Qt::Key_Return, Qt::ShiftModifier, "FindPrevious"}};
+  for (const auto &step : steps) {
+    page->Calls.clear();
+    QTest::keyClick(FindEdit(), step.Key, step.Modifiers);
+    QCOMPARE(page->Calls, QStringList({QString::fromLatin1(step.Call)}));
+    QCOMPARE(FindEdit()->text(), QStringLiteral("ab"));
+  }
+  page->OnFindResult(5, 2);
+  QCOMPARE(FindCount(), QStringLiteral("2 z 5"));
+  page->OnFindResult(0, 0);
+  QCOMPARE(FindCount(), QStringLiteral("0 z 0"));
+
+  page->Calls.clear();
+  QTest::keyClick(FindEdit(), Qt::Key_Escape);
+  QVERIFY(FindBar()->isHidden());
+  QCOMPARE(page->Calls, QStringList({"StopFind"}));
+  QCOMPARE(FindCount(), QString());
+  // The engine's answer to the cleared search shows nowhere.
+  page->OnFindResult(0, 0);
+  QCOMPARE(FindCount(), QString());
+
+  // F3 with the bar closed opens it again on the last text.
+  page->Calls.clear();
+  FForm->ExecuteHotKey(hkaFindNext);
+  QVERIFY(FindBar()->isVisible());
+  QCOMPARE(page->Calls, QStringList({"StartFind:ab"}));
+}
+
+void TMainFormKeysTest::findBarTakesThePagesSelection()
+{
+  OpenWindow();
+  TFakeWebBrowser *page = OpenTab(QStringLiteral("https://find.test/"));
+  FForm->ExecuteHotKey(hkaFind);
+  QVERIFY(page->ResultScripts.last().Script.contains(QStringLiteral("getSelection")));
+  page->ResultScripts.last().Handler(0, QStringLiteral("\"  Technick\\u00e1\\n kontrola \""));
+  QCOMPARE(FindEdit()->text(), QStringLiteral("Technická kontrola"));
+  QCOMPARE(FindEdit()->selectedText(), FindEdit()->text());
+  QCOMPARE(page->Calls.filter(QStringLiteral("StartFind:")), QStringList({"StartFind:Technická kontrola"}));
+
+  // Nothing selected: the last text stays.
+  FForm->ExecuteHotKey(hkaFind);
+  page->ResultScripts.last().Handler(0, QStringLiteral("\"\""));
+  QCOMPARE(FindEdit()->text(), QStringLiteral("Technická kontrola"));
+}
+
+void TMainFormKeysTest::findBarFollowsTheActiveTab()
+{
+  OpenWindow();
+  TFakeWebBrowser *first = OpenTab(QStringLiteral("https://first.test/"));
+  FForm->ExecuteHotKey(hkaFind);
+  QTest::keyClicks(FindEdit(), QStringLiteral("x"));
+  TFakeWebBrowser *second = OpenTab(QStringLiteral("https://second.test/"));
+  // The first tab's highlight is cleared and its results no longer reach the bar.
+  QVERIFY(FindBar()->isHidden());
+  QVERIFY(first->Calls.contains(QStringLiteral("StopFind")));
+  QVERIFY(!first->OnFindResult);
+  QVERIFY(second->OnFindResult);
+  FForm->ExecuteHotKey(hkaFindNext);
+  QCOMPARE(second->Calls.filter(QStringLiteral("StartFind:")), QStringList({"StartFind:x"}));
+  // The tab closes under the bar.
+  FForm->ExecuteHotKey(hkaCloseTab);
+  QTRY_COMPARE(FForm->PageCount(), 1);
+  QCOMPARE(FindBar()->Frame(), FForm->GetActiveBrowser());
+}
+
+void TMainFormKeysTest::backspaceGoesBackOnlyOutsideTextFields()
+{
+  OpenWindow();
+  TFakeWebBrowser *page = OpenTab(QStringLiteral("https://back.test/"));
+  page->FakeCanGoBack = true;
+
+  // In the address edit Backspace edits.
+  FForm->ExecuteHotKey(hkaFocusAddressBar);
+  QLineEdit *address = FForm->findChild<QLineEdit *>(QStringLiteral("inlURL"));
+  QTRY_VERIFY(address->hasFocus());
+  address->setText(QStringLiteral("abc"));
+  QTest::keyClick(address, Qt::Key_Backspace);
+  QCOMPARE(address->text(), QStringLiteral("ab"));
+  // So it does in the find bar.
+  FForm->ExecuteHotKey(hkaFind);
+  QTRY_VERIFY(FindEdit()->hasFocus());
+  FindEdit()->setText(QStringLiteral("xyz"));
+  QTest::keyClick(FindEdit(), Qt::Key_Backspace);
+  QCOMPARE(FindEdit()->text(), QStringLiteral("xy"));
+  QVERIFY(!page->Calls.contains(QStringLiteral("GoBack")));
+
+  // On a button of the window it goes back, as does Alt+Backspace anywhere.
+  QWidget *menu = FForm->findChild<QWidget *>(QStringLiteral("btnMenu"));
+  menu->setFocus();
+  QTRY_VERIFY(menu->hasFocus());
+  QTest::keyClick(menu, Qt::Key_Backspace);
+  QCOMPARE(page->Calls.filter(QStringLiteral("GoBack")).size(), 1);
+  QTest::keyClick(address, Qt::Key_Backspace, Qt::AltModifier);
+  QCOMPARE(page->Calls.filter(QStringLiteral("GoBack")).size(), 2);
+}
+
+void TMainFormKeysTest::zoomStepsShowInTheHint()
+{
+  OpenWindow();
+  // Before any tab nothing zooms and nothing breaks.
+  FForm->SetZoom(1);
+  TFakeWebBrowser *page = OpenTab(QStringLiteral("https://zoom.test/"));
+  FForm->SetZoom(1);
+  FForm->SetZoom(1);
+  QCOMPARE(page->ZoomFactor(), 1.25);
+  QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 125 %"));
+  // Other values are ignored.
+  FForm->SetZoom(2);
+  QCOMPARE(page->ZoomFactor(), 1.25);
+  FForm->SetZoom(0);
+  QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 100 %"));
+  // A factor the page set itself (Ctrl and the wheel) is reported and stepped on from its nearest
+  // level.
+  page->SetZoomFactor(0.8);
+  QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 80 %"));
+  FForm->SetZoom(1);
+  QCOMPARE(page->ZoomFactor(), 0.9);
+  page->SetZoomFactor(0.8);
+  FForm->SetZoom(-1);
+  QCOMPARE(page->ZoomFactor(), 0.67);
+  // Each tab keeps its own zoom; the hint follows the active one.
+  OpenTab(QStringLiteral("https://other.test/"));
+  QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 100 %"));
+  FForm->ActivateTabByIndex(0);
+  QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 67 %"));
+}
+
+void TMainFormKeysTest::zoomPopupDisablesItsButtonsAtTheEnds()
+{
+  OpenWindow();
+  TFakeWebBrowser *page = OpenTab(QStringLiteral("https://zoom.test/"));
+  QTest::mouseClick(ZoomButton(), Qt::LeftButton);
+  QVERIFY(ZoomPopup());
+  QVERIFY(ZoomPopup()->isVisible());
+  QCOMPARE(ZoomPopup()->size(), QSize(324, 50));
+  // Under the button.
+  QCOMPARE(ZoomPopup()->geometry().top(), ZoomButton()->mapToGlobal(QPoint(0, ZoomButton()->height())).y());
+  auto *label = PopupChild<QLabel>("lblZoomValue");
+  auto *minus = PopupChild<TGlyphButton>("btnZoomMinus");
+  auto *plus = PopupChild<TGlyphButton>("btnZoomPlus");
+  QCOMPARE(label->text(), QStringLiteral("100 %"));
+
+  for (int i = 0; i < 9; ++i)
+    QTest::mouseClick(plus, Qt::LeftButton);
+  QCOMPARE(page->ZoomFactor(), 5.0);
+  QCOMPARE(label->text(), QStringLiteral("500 %"));
+  QVERIFY(!plus->isEnabled());
+  QVERIFY(minus->isEnabled());
+  for (int i = 0; i < 15; ++i)
+    QTest::mouseClick(minus, Qt::LeftButton);
+  QCOMPARE(page->ZoomFactor(), 0.25);
+  QCOMPARE(label->text(), QStringLiteral("25 %"));
+  QVERIFY(!minus->isEnabled());
+  QVERIFY(plus->isEnabled());
+
+  page->SetZoomFactor(1.75);
+  QCOMPARE(label->text(), QStringLiteral("175 %"));
+  auto *reset = PopupChild<TRoundedPanel>("btnZoomReset");
+  QCOMPARE(reset->Caption(), QStringLiteral("Resetovat"));
+  QTest::mouseClick(reset, Qt::LeftButton);
+  QCOMPARE(page->ZoomFactor(), 1.0);
+  QCOMPARE(label->text(), QStringLiteral("100 %"));
+}
+
+void TMainFormKeysTest::zoomPopupClosesOnAPressOutside()
+{
+  OpenWindow();
+  TFakeWebBrowser *page = OpenTab(QStringLiteral("https://zoom.test/"));
+  QTest::mouseClick(ZoomButton(), Qt::LeftButton);
+  QPointer<TfrmZoomScreen> popup = ZoomPopup();
+  QVERIFY(popup);
+  QTest::mousePress(FForm->findChild<QWidget *>(QStringLiteral("StatusBar")), Qt::LeftButton);
+  QTRY_VERIFY(popup.isNull());
+  // A later step does not reach the closed popup.
+  FForm->SetZoom(1);
+  QCOMPARE(page->ZoomFactor(), 1.1);
+  // Opened again it shows the current zoom.
+  QTest::mouseClick(ZoomButton(), Qt::LeftButton);
+  QCOMPARE(PopupChild<QLabel>("lblZoomValue")->text(), QStringLiteral("110 %"));
+}
+
+void TMainFormKeysTest::feedbackWindowIsCentredAndClosesOnEscape()
+{
+  OpenWindow();
+  OpenTab(QStringLiteral("https://feedback.test/"));
+  FForm->ExecuteHotKey(hkaFeedback);
+  QPointer<TfrmFeedback> feedback = FForm->findChild<TfrmFeedback *>();
+  QVERIFY(feedback);
+  QVERIFY(feedback->isVisible());
+  QCOMPARE(feedback->size(), QSize(TfrmFeedback::ClientWidth, TfrmFeedback::ClientHeight));
+  const QRect main = FForm->frameGeometry();
+  QCOMPARE(feedback->pos(), QPoint(main.left() + (main.width() - 656) / 2, main.top() + (main.height() - 571) / 2));
+  TFakeWebBrowser *browser = CompleteLastBrowser();
+  QCOMPARE(browser->Navigations, QStringList({TarvoRouter().Resolve(QStringLiteral("tarvo://feedback"))}));
+
+  // Esc in the page's area closes it; the main window stays.
+  QWidget *pageArea = feedback->findChild<QWidget *>(QStringLiteral("WVWindowParent1"));
+  QTest::keyClick(pageArea, Qt::Key_Escape);
+  QTRY_VERIFY(feedback.isNull());
+  QVERIFY(FForm->isVisible());
+  QCOMPARE(FForm->PageCount(), 1);
+}
+
+void TMainFormKeysTest::feedbackWindowClosesOnceAfterTheSentNotice()
+{
+  OpenWindow();
+  OpenTab(QStringLiteral("https://feedback.test/"));
+  FForm->ExecuteHotKey(hkaFeedback);
+  QPointer<TfrmFeedback> feedback = FForm->findChild<TfrmFeedback *>();
+  TFakeWebBrowser *browser = CompleteLastBrowser();
+  // Other messages change nothing.
+  browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"other\"}"));
+  QVERIFY(!feedback->CloseTimerActive());
+  QElapsedTimer clock;
+  clock.start();
+  browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"feedbackSent\"}"));
+  QTest::qWait(300);
+  browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"feedbackSent\"}"));
+  QVERIFY(feedback->CloseTimerActive());
+  QTRY_VERIFY_WITH_TIMEOUT(feedback.isNull(), 5000);
+  // From the first notice, not restarted by the second.
+  QVERIFY2(clock.elapsed() >= 1100 && clock.elapsed() < 1480, qPrintable(QString::number(clock.elapsed())));
+  QVERIFY(FForm->isVisible());
+}
+
+void TMainFormKeysTest::fullScreenViewLoadsTheActiveAddressAndClosesOnF11()
+{
+  OpenWindow();
+  OpenTab(QStringLiteral("https://first.test/"));
+  OpenTab(QStringLiteral("https://second.test/page"));
+  FForm->ExecuteHotKey(hkaFullScreenWindow);
+  QPointer<TfrmFullScreenView> view = FForm->findChild<TfrmFullScreenView *>();
+  QVERIFY2(!view, "the view has no parent");
+  const auto views = [&]() {
+    QList<TfrmFullScreenView *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+      if (auto *candidate = qobject_cast<TfrmFullScreenView *>(widget))
+        found << candidate;
+    return found;
+  };
+  QCOMPARE(views().size(), 1);
+  view = views().first();
+  QVERIFY(view->isVisible());
+  QCOMPARE(view->geometry(), FForm->screen()->geometry());
+  TFakeWebBrowser *browser = CompleteLastBrowser();
+  QCOMPARE(browser->Navigations, QStringList({"https://second.test/page"}));
+  // F11 again from the main window does not stack a second view.
+  FForm->ExecuteHotKey(hkaFullScreenWindow);
+  QCOMPARE(views().size(), 1);
+
+  QTest::keyClick(view->findChild<QWidget *>(QStringLiteral("WVWindowParent1")), Qt::Key_F11);
+  QTRY_VERIFY(view.isNull());
+  QCOMPARE(FForm->PageCount(), 2);
+}
+
+void TMainFormKeysTest::closingTheWindowTakesItsOtherWindowsAlong()
+{
+  OpenWindow();
+  OpenTab(QStringLiteral("https://first.test/"));
+  FForm->ExecuteHotKey(hkaFeedback);
+  FForm->ExecuteHotKey(hkaFeedback);
+  FForm->ExecuteHotKey(hkaFullScreenWindow);
+  QTest::mouseClick(ZoomButton(), Qt::LeftButton);
+  const QList<QPointer<QWidget>> others = {FForm->findChildren<TfrmFeedback *>().value(0),
+                                           FForm->findChildren<TfrmFeedback *>().value(1), ZoomPopup(),
+                                           TopLevel<TfrmFullScreenView>()};
+  for (const QPointer<QWidget> &other : others)
+    QVERIFY(other && other->isVisible());
+  FForm->close();
+  // Nothing of the window is left showing that would keep the program running.
+  for (const QPointer<QWidget> &other : others)
+    QVERIFY(!other || !other->isVisible());
+  FForm.reset();
+  QTRY_VERIFY(!TopLevel<TfrmFullScreenView>());
+  for (const QPointer<QWidget> &other : others)
+    QVERIFY(!other);
+}
+
+int main(int argc, char **argv)
+{
+  TTestEnvironment environment;
+  environment.Set("TARVO_MAKER_URL", "http://127.0.0.1:9/Tarvo/");
+  QApplication application(argc, argv);
+  if (!IconFont::CheckIconFont(QStringLiteral(TARVO_SOURCE_DIR "/assets/fonts")))
+    return 1;
+  AppParams::SetArguments({QStringLiteral("tarvo")});
+  TMainFormKeysTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "mainform_keys_test.moc"
