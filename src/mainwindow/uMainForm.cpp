@@ -435,8 +435,10 @@ bool TMainForm::eventFilter(QObject *AWatched, QEvent *AEvent)
   if (AEvent->type() == QEvent::ShortcutOverride || AEvent->type() == QEvent::KeyPress) {
     auto *widget = qobject_cast<QWidget *>(AWatched);
     const QWidget *focus = QApplication::focusWidget();
-    // Pages report their keys through their tab.
-    if (widget && widget->window() == this && !(focus && FTabs->Pages()->isAncestorOf(focus)) &&
+    // Pages report their keys through their tab. The address is typed in the overlay, a window of
+    // its own: its keys are the window's too.
+    const bool ours = widget && (widget->window() == this || widget->window() == pnlAddress->Omnibox());
+    if (ours && !(focus && FTabs->Pages()->isAncestorOf(focus)) &&
         KeyPreview(AEvent))
       return true;
   }
