@@ -118,18 +118,11 @@ void TFindBar::Open()
   });
 }
 
-void TFindBar::FindNext()
-{
-  if (!FFrame)
-    return;
-  if (isHidden() || edtFindText->text().isEmpty()) {
-    Open();
-    return;
-  }
-  FFrame->Browser()->FindNext();
-}
+void TFindBar::FindNext() { Step(true); }
 
-void TFindBar::FindPrevious()
+void TFindBar::FindPrevious() { Step(false); }
+
+void TFindBar::Step(bool AForward)
 {
   if (!FFrame)
     return;
@@ -137,7 +130,10 @@ void TFindBar::FindPrevious()
     Open();
     return;
   }
-  FFrame->Browser()->FindPrevious();
+  if (AForward)
+    FFrame->Browser()->FindNext();
+  else
+    FFrame->Browser()->FindPrevious();
 }
 
 void TFindBar::CloseBar()

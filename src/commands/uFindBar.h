@@ -40,6 +40,7 @@ protected:
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+  void Step(bool AForward);
   void TextEdited(const QString &AText);
   void ShowCount(int AMatches, int AActiveMatch);
   void Detach();
