@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -42,6 +43,7 @@ private Q_SLOTS:
   void zoomPopupClosesOnAPressOutside();
   void feedbackWindowIsCentredAndClosesOnEscape();
   void feedbackWindowClosesOnceAfterTheSentNotice();
+  void feedbackWindowMovesByItsStripAndClosesByItsButton();
   void fullScreenViewLoadsTheActiveAddressAndClosesOnF11();
   void closingTheWindowTakesItsOtherWindowsAlong();
 
@@ -361,6 +363,37 @@ void TMainFormKeysTest::feedbackWindowClosesOnceAfterTheSentNotice()
   // From the first notice, not restarted by the second.
   QVERIFY2(clock.elapsed() >= 1100 && clock.elapsed() < 1480, qPrintable(QString::number(clock.elapsed())));
   QVERIFY(FForm->isVisible());
+}
+
+void TMainFormKeysTest::feedbackWindowMovesByItsStripAndClosesByItsButton()
+{
+  OpenWindow();
+  OpenTab(QStringLiteral("https://feedback.test/"));
+  FForm->ExecuteHotKey(hkaFeedback);
+  QPointer<TfrmFeedback> feedback = FForm->findChild<TfrmFeedback *>();
+  QWidget *strip = feedback->findChild<QWidget *>(QStringLiteral("pnlDrag"));
+  QCOMPARE(strip->height(), 30);
+  QCOMPARE(strip->findChild<QLabel *>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Váš názor"));
+  // Dragged by the strip (no window manager here: the window follows the mouse itself).
+  const QPoint start = feedback->pos();
+  QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
+  QMouseEvent move(QEvent::MouseMove, QPointF(140, 30), strip->mapToGlobal(QPointF(140, 30)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(strip, &move);
+  QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, QPoint(140, 30));
+  QCOMPARE(feedback->pos(), start + QPoint(40, 20));
+
+  // The close button turns red under the mouse and back when it leaves.
+  QWidget *closePanel = feedback->findChild<QWidget *>(QStringLiteral("ClosePanel"));
+  QCOMPARE(closePanel->geometry(), QRect(656 - 45, 0, 45, 30));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), closePanel->mapToGlobal(QPointF(5, 5)));
+  QApplication::sendEvent(closePanel, &enter);
+  QCOMPARE(closePanel->palette().color(QPalette::Window), QColor(232, 17, 35));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(closePanel, &leave);
+  QCOMPARE(closePanel->palette().color(QPalette::Window), strip->palette().color(QPalette::Window));
+  QTest::mouseClick(closePanel->findChild<QLabel *>(QStringLiteral("CloseLbl")), Qt::LeftButton);
+  QTRY_VERIFY(feedback.isNull());
 }
 
 void TMainFormKeysTest::fullScreenViewLoadsTheActiveAddressAndClosesOnF11()
