@@ -504,3 +504,16 @@ TEST_F(PluginInstall, AServerEntryThatCannotBeFetchedEndsWithTheFailure)
   EXPECT_TRUE(Tree(TempFolder()).isEmpty());
   EXPECT_TRUE(Tree(Folder()).isEmpty());
 }
+
+TEST_F(PluginInstall, FoldersLeftByAnInterruptedInstallationAreNeitherLoadedNorKept)
+{
+  Plugins.Install(QStringLiteral(".test.new/test.plugin"));
+  Plugins.Install(QStringLiteral(".test.old/test.plugin"));
+  Host.LoadPluginsFromFolder(Folder());
+  EXPECT_FALSE(Host.HasPlugins()) << Dump();
+
+  const TOutcome outcome = Install(Serve(GoodPackage()));
+  EXPECT_TRUE(outcome.Success) << outcome.Message.toStdString() << "\n" << Dump();
+  EXPECT_EQ(Tree(Folder()), (QStringList{"test", "test/doc", "test/doc/CTIMNE.txt", "test/manifest.json",
+                                         "test/test.plugin", "test/test.plugin.json"}));
+}
