@@ -20,7 +20,7 @@ QString TZipArchive::LibraryError() const { return QString::fromUtf8(zip_error_s
 bool TZipArchive::Open(const QString &AFileName)
 {
   int code = 0;
-  FArchive = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  FArchive = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &code);
   if (FArchive)
     return true;
   zip_error_t error;

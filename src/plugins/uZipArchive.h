@@ -5,8 +5,10 @@
 class QIODevice;
 struct zip;
 
-// A ZIP archive opened for reading (libzip), with the consistency checks on. Entry names are
-// given as UTF-8 text, guessed from the archive's flags. Main thread; one archive per object.
+// A ZIP archive opened for reading (libzip). Entry names are given as UTF-8 text, guessed from the
+// archive's flags; an entry's data is checked against its CRC as it is read. The strict
+// consistency check is left off: archives written as a stream (sizes after the data, as the
+// build packs the demonstration plugin) fail it. Main thread; one archive per object.
 class TZipArchive {
 public:
   struct TEntry {
