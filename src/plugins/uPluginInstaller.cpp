@@ -13,13 +13,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 
-#include <exception>
-
 namespace {
-
-constexpr QFile::Permissions FolderPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                 QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                 QFile::ExeOther;
 
 const QString UnpackFailed = QStringLiteral("Selhalo rozbalení pluginu.");
 const QString NotLoaded = QStringLiteral("Plugin se nepodařilo načíst.");
@@ -42,17 +36,6 @@ QString Sha256Hex(const QString &AFileName)
   if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
     return {};
   return QString::fromLatin1(hash.result().toHex());
-}
-
-QString ErrorText(std::exception_ptr AError)
-{
-  try {
-    std::rethrow_exception(AError);
-  } catch (const std::exception &error) {
-    return QString::fromUtf8(error.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 } // namespace
@@ -139,7 +122,7 @@ bool TPluginInstaller::Unpack(const QString &APackage, TPluginManifest &AManifes
   // Beside the plugin's folder, on the same file system, under a name the loader passes over.
   const QString plugins = FHost->PluginsFolder();
   const QString staging = plugins + u"/." + AManifest.PluginName + u".new";
-  if (!QDir().mkpath(plugins) || !RemoveTree(staging) || !QDir().mkdir(staging, FolderPermissions))
+  if (!QDir().mkpath(plugins) || !RemoveTree(staging) || !PluginPackage::CreateFolder(staging))
     error = u"cannot create " + staging;
   else if (!PluginPackage::Extract(archive, staging, FOptions.Limits, error))
     RemoveTree(staging);
@@ -229,23 +212,14 @@ void TPluginInstaller::UnloadFile(const QString &AFileName)
 
 bool TPluginInstaller::NewPluginLoaded(const QString &AFileName)
 {
-  try {
-    FHost->LoadPlugin(AFileName);
-  } catch (...) {
-    LogLine(u"PLUGIN | LOAD ERROR | " + AFileName + u" | " + ErrorText(std::current_exception()));
-  }
+  FHost->LoadPluginOrLog(AFileName);
   return FHost->IsLoaded(AFileName) && FHost->PluginIDExists(FPlugin.PluginID);
 }
 
 void TPluginInstaller::Restore(const QStringList &AReplaced)
 {
-  for (const QString &file : AReplaced) {
-    try {
-      FHost->LoadPlugin(file);
-    } catch (...) {
-      LogLine(u"PLUGIN | LOAD ERROR | " + file + u" | " + ErrorText(std::current_exception()));
-    }
-  }
+  for (const QString &file : AReplaced)
+    FHost->LoadPluginOrLog(file);
   if (!AReplaced.isEmpty())
     LogLine(u"PLUGIN | RESTORED | " + FPlugin.PluginID);
 }

@@ -41,7 +41,7 @@ bool MakeFolders(const QString &AFolder, const QString &ARelative, QString &AErr
     path += u'/' + part;
     if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
       continue;
-    if (!QDir().mkdir(path, FolderPermissions)) {
+    if (!CreateFolder(path)) {
       AError = u"cannot create folder " + ARelative;
       return false;
     }
@@ -84,6 +84,8 @@ bool CheckEntries(TZipArchive &AArchive, const TPackageLimits &ALimits, QList<TZ
 }
 
 } // namespace
+
+bool CreateFolder(const QString &APath) { return QDir().mkdir(APath, FolderPermissions); }
 
 bool IsPlainFolderName(const QString &AName)
 {

@@ -41,6 +41,9 @@ bool ReadManifest(TZipArchive &AArchive, const TPackageLimits &ALimits, TPluginM
 // The manifest's text read into AManifest; false when it is no valid manifest.
 bool ParseManifest(const QByteArray &AText, TPluginManifest &AManifest, QString &AError);
 
+// A new folder, rwxr-xr-x at most; false when it cannot be made (or exists).
+bool CreateFolder(const QString &APath);
+
 // Every entry unpacked into AFolder, which exists and is empty. Refused, with the reason and
 // before anything is written, when an entry's path is unsafe, an entry is a symbolic link, or
 // the limits are exceeded; the unpacked sizes are counted again while writing. Folders are made

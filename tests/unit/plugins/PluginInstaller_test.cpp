@@ -341,10 +341,11 @@ TEST_F(PluginInstall, BadPackagesAreRefusedAndNothingIsWrittenOutsideThePluginsO
     const TOutcome outcome = Install(Serve(test.Package, test.Sha256.value_or(QString())));
     const QStringList lines = Log.Lines().mid(linesBefore);
     EXPECT_FALSE(outcome.Success) << lines.join(u'\n').toStdString();
-    if (!test.Message.isEmpty())
+    if (!test.Message.isEmpty()) {
       EXPECT_EQ(outcome.Message, test.Message) << lines.join(u'\n').toStdString();
-    else
+    } else {
       EXPECT_FALSE(outcome.Message.isEmpty());
+    }
     if (!test.LogLine.isEmpty())
       EXPECT_FALSE(lines.filter(test.LogLine).isEmpty()) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("PLUGIN | EXTRACT-PLUGIN | SUCCESS")).isEmpty() ||
@@ -493,10 +494,11 @@ TEST_F(PluginInstall, AServerEntryThatCannotBeFetchedEndsWithTheFailure)
     entry.URLDownload = test.URL;
     const TOutcome outcome = Install(entry);
     EXPECT_FALSE(outcome.Success);
-    if (test.Message.isEmpty())
+    if (test.Message.isEmpty()) {
       EXPECT_FALSE(outcome.Message.isEmpty());
-    else
+    } else {
       EXPECT_EQ(outcome.Message, test.Message);
+    }
     if (!test.LogLine.isEmpty())
       EXPECT_FALSE(Log.Lines().filter(test.LogLine).isEmpty()) << Dump();
     EXPECT_TRUE(QTest::qWaitFor([]() { return ProgressWindow() == nullptr; }, WaitMs));
