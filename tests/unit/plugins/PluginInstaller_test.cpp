@@ -346,8 +346,9 @@ TEST_F(PluginInstall, BadPackagesAreRefusedAndNothingIsWrittenOutsideThePluginsO
     } else {
       EXPECT_FALSE(outcome.Message.isEmpty());
     }
-    if (!test.LogLine.isEmpty())
+    if (!test.LogLine.isEmpty()) {
       EXPECT_FALSE(lines.filter(test.LogLine).isEmpty()) << lines.join(u'\n').toStdString();
+    }
     EXPECT_TRUE(lines.filter(QStringLiteral("PLUGIN | EXTRACT-PLUGIN | SUCCESS")).isEmpty() ||
                 test.Message == loadMessage);
     EXPECT_FALSE(Host.PluginIDExists(QStringLiteral("cz.dorvex.test")));
@@ -499,8 +500,9 @@ TEST_F(PluginInstall, AServerEntryThatCannotBeFetchedEndsWithTheFailure)
     } else {
       EXPECT_EQ(outcome.Message, test.Message);
     }
-    if (!test.LogLine.isEmpty())
+    if (!test.LogLine.isEmpty()) {
       EXPECT_FALSE(Log.Lines().filter(test.LogLine).isEmpty()) << Dump();
+    }
     EXPECT_TRUE(QTest::qWaitFor([]() { return ProgressWindow() == nullptr; }, WaitMs));
   }
   EXPECT_TRUE(Tree(TempFolder()).isEmpty());
