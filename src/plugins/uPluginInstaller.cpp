@@ -66,6 +66,7 @@ void TPluginInstaller::InstallPlugin(const TPluginInfo &APlugin, QWidget *AOwner
     ACallback(false, QStringLiteral("Jiná instalace pluginu ještě probíhá."));
     return;
   }
+  FRunning = true;
   FPlugin = APlugin;
   FCallback = std::move(ACallback);
   FIsUpdate = FHost->PluginIDExists(APlugin.PluginID);
@@ -119,10 +120,8 @@ bool TPluginInstaller::Unpack(const QString &APackage, TPluginManifest &AManifes
   LogLine(QStringLiteral("PLUGIN | MANIFEST | SUCCESS"));
 
   SetStatus(QStringLiteral("Rozbaluji plugin..."));
-  // Beside the plugin's folder, on the same file system, under a name the loader passes over.
-  const QString plugins = FHost->PluginsFolder();
-  const QString staging = plugins + u"/." + AManifest.PluginName + u".new";
-  if (!QDir().mkpath(plugins) || !RemoveTree(staging) || !PluginPackage::CreateFolder(staging))
+  const QString staging = Places(AManifest.PluginName).Staging;
+  if (!QDir().mkpath(QDir::cleanPath(FHost->PluginsFolder())) || !RemoveTree(staging) || !PluginPackage::CreateFolder(staging))
     error = u"cannot create " + staging;
   else if (!PluginPackage::Extract(archive, staging, FOptions.Limits, error))
     RemoveTree(staging);
@@ -143,12 +142,16 @@ bool TPluginInstaller::Unpack(const QString &APackage, TPluginManifest &AManifes
   return true;
 }
 
+TPluginInstaller::TPlaces TPluginInstaller::Places(const QString &APluginName) const
+{
+  const QString plugins = QDir::cleanPath(FHost->PluginsFolder());
+  return {plugins + u'/' + APluginName, plugins + u"/." + APluginName + u".new",
+          plugins + u"/." + APluginName + u".old"};
+}
+
 void TPluginInstaller::Replace(const TPluginManifest &AManifest)
 {
-  const QString plugins = FHost->PluginsFolder();
-  const QString target = plugins + u'/' + AManifest.PluginName;
-  const QString staging = plugins + u"/." + AManifest.PluginName + u".new";
-  const QString backup = plugins + u"/." + AManifest.PluginName + u".old";
+  const auto [target, staging, backup] = Places(AManifest.PluginName);
   const QString fileName = QDir::cleanPath(target + u'/' + AManifest.MainPlugin);
 
   // A loaded library is never written over: it goes, then its folder moves aside whole.
@@ -240,6 +243,7 @@ void TPluginInstaller::Finish(bool ASuccess, const QString &AMessage)
   delete FDownload;
   FDownload = nullptr;
   FPlugin = TPluginInfo();
+  FRunning = false;
   if (TPluginInstallCallback callback = std::exchange(FCallback, nullptr))
     callback(ASuccess, AMessage);
 }

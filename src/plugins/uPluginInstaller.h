@@ -42,9 +42,18 @@ public:
   // with the progress window over AOwner; returns at once. While another installation runs the
   // callback gets the refusal at once.
   void InstallPlugin(const TPluginInfo &APlugin, QWidget *AOwner, TPluginInstallCallback ACallback);
-  bool IsRunning() const { return bool(FCallback); }
+  bool IsRunning() const { return FRunning; }
 
 private:
+  // The folders of a plugin: its own, the staging folder the package is unpacked into, and
+  // where the old folder waits until the new plugin has loaded. Beside each other, on the same
+  // file system, the last two under names the loader passes over.
+  struct TPlaces {
+    QString Folder;
+    QString Staging;
+    QString Backup;
+  };
+  TPlaces Places(const QString &APluginName) const;
   void Downloaded(bool ASuccess, const QString &AMessage);
   // The package's checks and its unpacking into the staging folder; false after Finish.
   bool Unpack(const QString &APackage, TPluginManifest &AManifest);
@@ -67,6 +76,7 @@ private:
   // The running installation.
   TPluginInfo FPlugin;
   bool FIsUpdate = false;
+  bool FRunning = false;
   TPluginInstallCallback FCallback;
   QPointer<TProgressForm> FProgress;
   TPluginDownload *FDownload = nullptr;

@@ -110,7 +110,7 @@ public:
   void HandleUIEvent(const QString &APluginID, int AEvent, const QString &AParam);
 
 signals:
-  // A plugin was uninstalled: the installed and offered lists changed.
+  // A plugin was installed or uninstalled: the installed and offered lists changed.
   void PluginListsChanged();
 
 private:
