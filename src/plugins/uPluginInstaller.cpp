@@ -63,7 +63,8 @@ void TPluginInstaller::InstallPlugin(const TPluginInfo &APlugin, QWidget *AOwner
   // Two installations would unload and swap each other's folders.
   if (IsRunning()) {
     LogLine(u"PLUGIN | INSTALL | BUSY | " + APlugin.PluginName);
-    ACallback(false, QStringLiteral("Jiná instalace pluginu ještě probíhá."));
+    if (ACallback)
+      ACallback(false, QStringLiteral("Jiná instalace pluginu ještě probíhá."));
     return;
   }
   FRunning = true;
