@@ -73,8 +73,8 @@ void TPluginInstaller::InstallPlugin(const TPluginInfo &APlugin, QWidget *AOwner
   FIsUpdate = FHost->PluginIDExists(APlugin.PluginID);
   FProgress = new TProgressForm(AOwner);
   FProgress->ShowWithShadow();
-  FProgress->ShowIndeterminateSpinner(FIsUpdate ? QStringLiteral("Aktualizace pluginu") : QStringLiteral("Instalace pluginu"),
-                                      u"Stahuji plugin " + APlugin.DisplayName, true);
+  const QString title = FIsUpdate ? QStringLiteral("Aktualizace pluginu") : QStringLiteral("Instalace pluginu");
+  FProgress->ShowIndeterminateSpinner(title, u"Stahuji plugin " + APlugin.DisplayName, true);
   if (!PluginPackage::IsPlainFolderName(APlugin.PluginName)) {
     LogLine(u"PLUGIN | INVALID NAME | " + APlugin.PluginName);
     return Finish(false, QStringLiteral("Neplatný název pluginu."));
@@ -122,7 +122,8 @@ bool TPluginInstaller::Unpack(const QString &APackage, TPluginManifest &AManifes
 
   SetStatus(QStringLiteral("Rozbaluji plugin..."));
   const QString staging = Places(AManifest.PluginName).Staging;
-  if (!QDir().mkpath(QDir::cleanPath(FHost->PluginsFolder())) || !RemoveTree(staging) || !PluginPackage::CreateFolder(staging))
+  if (!QDir().mkpath(QDir::cleanPath(FHost->PluginsFolder())) || !RemoveTree(staging) ||
+      !PluginPackage::CreateFolder(staging))
     error = u"cannot create " + staging;
   else if (!PluginPackage::Extract(archive, staging, FOptions.Limits, error))
     RemoveTree(staging);
@@ -189,7 +190,8 @@ void TPluginInstaller::Replace(const TPluginManifest &AManifest)
   RemoveTree(backup);
   FHost->RefreshAvailablePlugins();
   emit FHost->PluginListsChanged();
-  Finish(true, FIsUpdate ? QStringLiteral("Plugin byl aktualizován.") : QStringLiteral("Plugin byl úspěšně nainstalován."));
+  Finish(true, FIsUpdate ? QStringLiteral("Plugin byl aktualizován.")
+                         : QStringLiteral("Plugin byl úspěšně nainstalován."));
 }
 
 QStringList TPluginInstaller::UnloadReplaced(const QString &AFolder)

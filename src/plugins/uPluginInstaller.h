@@ -34,7 +34,8 @@ public:
     TPackageLimits Limits;
   };
 
-  TPluginInstaller(TPluginManager *AHost, const QString &ATempFolder, const TOptions &AOptions, QObject *AParent = nullptr);
+  TPluginInstaller(TPluginManager *AHost, const QString &ATempFolder, const TOptions &AOptions,
+                   QObject *AParent = nullptr);
   TPluginInstaller(TPluginManager *AHost, const QString &ATempFolder, QObject *AParent = nullptr);
   ~TPluginInstaller() override;
 
