@@ -71,7 +71,7 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
   FTabs = new TTabHost(this, Splitter, AContext.FaviconCache(), std::move(ABrowserFactory));
   FPlugins = std::make_unique<TWindowPlugins>(
       AContext.PluginManager(), pnlPlugin, [this](bool visible, int width) { ShowPluginPanel(visible, width); }, this,
-      [this]() { return FTabs->Frames(); });
+      [this]() { return FTabs->Frames(); }, AContext.PluginInstaller(), [this]() { return GetActiveBrowser(); });
   static_cast<QVBoxLayout *>(centralWidget()->layout())->insertWidget(0, FTabs->Strip());
   Splitter->insertWidget(0, FTabs->Pages());
   Splitter->setStretchFactor(0, 1);
@@ -208,6 +208,7 @@ void TMainForm::ConnectTabHost()
     FPlugins->PluginData(fields);
   };
   FTabs->OnProcessDownload = [this](const QString &input, QString &output) { output = FPlugins->ProcessDownload(input); };
+  FTabs->OnPluginInstall = [this](const QString &name) { FPlugins->Install(name); };
   FTabs->OnPluginUninstall = [this](const QString &name) { FPlugins->Uninstall(name); };
   FTabs->OnPluginSetup = [this](const QString &name) { FPlugins->Setup(name); };
   FTabs->Strip()->OnNewButtonClick = [this]() { CreateNewTab(AboutBlank); };

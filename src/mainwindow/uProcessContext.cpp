@@ -10,6 +10,7 @@
 #include "favicons/uImageList.h"
 #include "favorites/uFavoritesManager.h"
 #include "history/uHistoryManager.h"
+#include "plugins/uPluginInstaller.h"
 #include "plugins/uPluginManager.h"
 #include "server/WebVersion.h"
 
@@ -18,6 +19,8 @@ TProcessContext::TProcessContext(TWebEnvironment *AEnvironment) : FEnvironment(A
 
 TProcessContext::~TProcessContext()
 {
+  // An installation still running ends first, without its callback.
+  FPluginInstaller.reset();
   // Every plugin is destroyed before its library goes, and before the stores it might reach.
   if (FPluginManager)
     FPluginManager->UnloadAll();
@@ -99,6 +102,7 @@ void TProcessContext::CreateStores()
   const QString pluginsFolder = Folders::PluginsFolder();
   FPluginManager = std::make_unique<TPluginManager>(pluginsFolder);
   FPluginManager->LoadPluginsFromFolder(pluginsFolder);
+  FPluginInstaller = std::make_unique<TPluginInstaller>(FPluginManager.get(), Folders::TempFolder());
 }
 
 void TProcessContext::WhenEnvironmentReady(QObject *AOwner, std::function<void()> AHandler)

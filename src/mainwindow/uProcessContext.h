@@ -13,6 +13,7 @@ class TFaviconCache;
 class TFavoritesManager;
 class THistoryManager;
 class TImageList;
+class TPluginInstaller;
 class TPluginManager;
 class TWebEnvironment;
 
@@ -41,6 +42,8 @@ public:
   TImageList *FaviconImages() const { return FFaviconImages.get(); }
   TFaviconCache *FaviconCache() const { return FFaviconCache.get(); }
   TPluginManager *PluginManager() const { return FPluginManager.get(); }
+  // Installs the packages the maker's server offers into the plugin host.
+  TPluginInstaller *PluginInstaller() const { return FPluginInstaller.get(); }
 
   // AHandler runs on the main thread once the engine environment is ready, at once when it is
   // ready already; not when AOwner is gone by then.
@@ -72,6 +75,7 @@ private:
   std::unique_ptr<TImageList> FFaviconImages;
   std::unique_ptr<TFaviconCache> FFaviconCache;
   std::unique_ptr<TPluginManager> FPluginManager;
+  std::unique_ptr<TPluginInstaller> FPluginInstaller;
   QString FHistoryFileName;
   std::function<void(const QString &)> FWindowOpener;
   QList<TListener<std::function<void()>>> FReadyListeners;

@@ -1,9 +1,11 @@
 #include "mainwindow/uWindowPlugins.h"
 
+#include "app/uLogger.h"
 #include "browser/uBrowserFrame.h"
 #include "engine/uWebBrowser.h"
 #include "mainwindow/uAppNotification.h"
 #include "mainwindow/uPageSource.h"
+#include "plugins/uPluginInstaller.h"
 #include "server/WebVersion.h"
 
 #include <QWidget>
@@ -16,9 +18,10 @@ constexpr int HiddenColumnWidth = 360;
 } // namespace
 
 TWindowPlugins::TWindowPlugins(TPluginManager *AHost, QWidget *AColumn, TPluginPanelEvent AShowPluginPanel,
-                               QObject *AWindow, TFramesFunc AFrames)
+                               QObject *AWindow, TFramesFunc AFrames, TPluginInstaller *AInstaller,
+                               TActiveFrameFunc AActiveFrame)
     : FHost(AHost), FColumn(AColumn), FShowPluginPanel(std::move(AShowPluginPanel)), FWindow(AWindow),
-      FFrames(std::move(AFrames))
+      FFrames(std::move(AFrames)), FInstaller(AInstaller), FActiveFrame(std::move(AActiveFrame))
 {
   if (FHost)
     FListsChanged = QObject::connect(FHost, &TPluginManager::PluginListsChanged, [this]() { RefreshTabs(); });
@@ -67,6 +70,28 @@ void TWindowPlugins::PageSource(const QString &AHTML)
 QString TWindowPlugins::ProcessDownload(const QString &AInputFile) const
 {
   return FHost ? FHost->ProcessFile(AInputFile) : AInputFile;
+}
+
+void TWindowPlugins::Install(const QString &APluginName)
+{
+  if (!FHost || !FInstaller)
+    return;
+  // The window may be gone when the installation ends; the host refreshes every window's tabs.
+  QPointer<QObject> window = FWindow;
+  FInstaller->InstallPlugin(FHost->GetPluginInfo(APluginName), FColumn ? FColumn->window() : nullptr,
+                            [this, window](bool ASuccess, const QString &AMessage) {
+                              TBrowserFrame *active = window && FActiveFrame ? FActiveFrame() : nullptr;
+                              if (!active)
+                                return;
+                              if (ASuccess) {
+                                LogLine(QStringLiteral("PLUGIN | INSTALL | SUCCESS"));
+                                active->ShowToastWebView(QStringLiteral("Plugin byl úspěšně nainstalován."),
+                                                         QStringLiteral("info"), 2);
+                              } else {
+                                LogLine(u"PLUGIN | INSTALL | FAILED: " + AMessage);
+                                active->ShowToastWebView(AMessage, QStringLiteral("error"), 3);
+                              }
+                            });
 }
 
 void TWindowPlugins::Uninstall(const QString &APluginName)

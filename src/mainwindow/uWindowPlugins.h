@@ -11,6 +11,7 @@
 
 class QWidget;
 class TBrowserFrame;
+class TPluginInstaller;
 struct TServerInfoHandlers;
 
 // One main window's side of the process's plugin host: the plugins asked about the pages its
@@ -21,11 +22,13 @@ struct TServerInfoHandlers;
 class TWindowPlugins {
 public:
   using TFramesFunc = std::function<QList<TBrowserFrame *>()>;
+  using TActiveFrameFunc = std::function<TBrowserFrame *()>;
 
   // AColumn: the window's pnlPlugin; AShowPluginPanel: the window's column, shown or hidden;
-  // AWindow gets the plugin-news notification; AFrames gives the window's tabs.
+  // AWindow gets the plugin-news notification; AFrames gives the window's tabs, AActiveFrame the
+  // active one (none: no tab is active). Without AInstaller nothing is installed.
   TWindowPlugins(TPluginManager *AHost, QWidget *AColumn, TPluginPanelEvent AShowPluginPanel, QObject *AWindow,
-                 TFramesFunc AFrames);
+                 TFramesFunc AFrames, TPluginInstaller *AInstaller = nullptr, TActiveFrameFunc AActiveFrame = {});
   // The host panel leaves the column, which goes with the window.
   ~TWindowPlugins();
   TWindowPlugins(const TWindowPlugins &) = delete;
@@ -42,6 +45,9 @@ public:
   void PageSource(const QString &AHTML);
   // The file as the plugins leave it.
   QString ProcessDownload(const QString &AInputFile) const;
+  // The settings page asks to install (or update) the offered plugin of that name: the progress
+  // window over this window, the outcome logged and shown as a toast in the active tab's page.
+  void Install(const QString &APluginName);
   // The settings page asks to uninstall the offered plugin of that name, or for its setup form.
   void Uninstall(const QString &APluginName);
   void Setup(const QString &APluginName);
@@ -62,5 +68,7 @@ private:
   TPluginPanelEvent FShowPluginPanel;
   QPointer<QObject> FWindow;
   TFramesFunc FFrames;
+  QPointer<TPluginInstaller> FInstaller;
+  TActiveFrameFunc FActiveFrame;
   QMetaObject::Connection FListsChanged;
 };

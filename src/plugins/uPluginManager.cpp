@@ -129,11 +129,16 @@ void TPluginManager::LoadPluginsFromFolder(const QString &AFolder)
   while (files.hasNext()) {
     const QString path = files.next();
     LogLine(u"PLUGIN | FOUND | " + path);
-    try {
-      LoadPlugin(path);
-    } catch (...) {
-      LogLine(u"PLUGIN | LOAD ERROR | " + path + u" | " + ErrorText(std::current_exception()));
-    }
+    LoadPluginOrLog(path);
+  }
+}
+
+void TPluginManager::LoadPluginOrLog(const QString &AFileName)
+{
+  try {
+    LoadPlugin(AFileName);
+  } catch (...) {
+    LogLine(u"PLUGIN | LOAD ERROR | " + AFileName + u" | " + ErrorText(std::current_exception()));
   }
 }
 
@@ -564,11 +569,7 @@ void TPluginManager::RestartPlugin(const QString &APluginID)
     return;
   const QString fileName = FPlugins.at(index).FileName;
   UnloadPlugin(index);
-  try {
-    LoadPlugin(fileName);
-  } catch (...) {
-    LogLine(u"PLUGIN | LOAD ERROR | " + fileName + u" | " + ErrorText(std::current_exception()));
-  }
+  LoadPluginOrLog(fileName);
   LogLine(u"PLUGIN | RESTART | " + APluginID);
 }
 

@@ -48,6 +48,8 @@ public:
   // Throws TPluginError when the plugin-info JSON cannot be read; every other failure is
   // logged and leaves the list as it was.
   void LoadPlugin(const QString &AFileName);
+  // LoadPlugin with an error it raises logged ("PLUGIN | LOAD ERROR | <file> | <message>").
+  void LoadPluginOrLog(const QString &AFileName);
   bool IsLoaded(const QString &AFileName) const;
   bool PluginIDExists(const QString &APluginID) const;
   int GetPluginIndexByID(const QString &APluginID) const;
@@ -108,7 +110,7 @@ public:
   void HandleUIEvent(const QString &APluginID, int AEvent, const QString &AParam);
 
 signals:
-  // A plugin was uninstalled: the installed and offered lists changed.
+  // A plugin was installed or uninstalled: the installed and offered lists changed.
   void PluginListsChanged();
 
 private:

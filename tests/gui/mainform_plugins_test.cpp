@@ -19,10 +19,13 @@
 #include "mainwindow/uPageSource.h"
 #include "plugins/uPluginManager.h"
 #include "server/WebVersion.h"
+#include "support/MakerServerProcess.h"
+#include "support/ProgramLog.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugins.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -62,6 +65,7 @@ private slots:
   void tabsGetThePluginListsAndTheServersList();
   void uninstallFromTheSettingsPageRefreshesEveryTab();
   void downloadsOfAnyTabGoToThePlugins();
+  void installFromTheSettingsPageLoadsTheMakersDemoPlugin();
 
 private:
   TMainForm *OpenWindow();
@@ -351,3 +355,66 @@ int main(int argc, char **argv)
 }
 
 #include "mainform_plugins_test.moc"
+
+// The maker's server as built, with the demonstration plugin's package: the settings page's
+// install request (as its bridge passes it on) installs and loads it, a second one updates it.
+void TMainFormPluginsTest::installFromTheSettingsPageLoadsTheMakersDemoPlugin()
+{
+  TMakerServerProcess maker({QStringLiteral("--data"), FEnvironment->Root() + u"/maker-data"});
+  QVERIFY(maker.Started());
+  TServerInfoResult answer;
+  bool answered = false;
+  RequestServerInfoAsync(maker.BaseURL() + u"GetServerInfo.php", [&](const TServerInfoResult &AResult) {
+    answer = AResult;
+    answered = true;
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
+  QVERIFY2(answer.Success, qPrintable(answer.ErrorMsg));
+
+  TMainForm *form = OpenWindow();
+  TPluginManager *host = FContext->PluginManager();
+  host->SetAvailablePlugins(answer.Plugins);
+  TFakeWebBrowser *settings = OpenTab(form, TarvoRouter().Resolve(QStringLiteral("tarvo://settings")));
+  TBrowserFrame *frame = form->findChildren<TBrowserFrame *>().value(0);
+  const QString logFolder = FEnvironment->ProgramData() + u"/Dorvex/Tarvo/Logs";
+  auto log = [&logFolder]() {
+    QStringList lines;
+    for (const QFileInfo &file : QDir(logFolder).entryInfoList({QStringLiteral("*.log")}, QDir::Files))
+      lines << LogMessages(file.filePath());
+    return lines;
+  };
+  const QString folder = FPlugins->PluginsFolder() + u"/ukazka";
+  const QString library = folder + u"/ukazka.plugin";
+
+  settings->Scripts.clear();
+  frame->OnPluginInstall(QStringLiteral("ukazka"));
+  QTRY_VERIFY_WITH_TIMEOUT(!log().filter(QStringLiteral("PLUGIN | INSTALL | ")).isEmpty(), 30000);
+  QVERIFY2(log().contains(QStringLiteral("PLUGIN | INSTALL | SUCCESS")), qPrintable(log().join(u'\n')));
+  QVERIFY(host->PluginIDExists(QStringLiteral("cz.dorvex.ukazka")));
+  QVERIFY(host->IsLoaded(library));
+  QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+           QStringList({QStringLiteral("CTIMNE.txt"), QStringLiteral("manifest.json"), QStringLiteral("ukazka.plugin")}));
+  QVERIFY(QDir(FEnvironment->ProgramData() + u"/Dorvex/Tarvo/Temp").isEmpty());
+  // The page shows the plugin installed and says so.
+  auto scripts = [settings]() {
+    QStringList texts;
+    for (const auto &call : settings->Scripts)
+      texts << call.Script;
+    return texts.join(u'\n');
+  };
+  QVERIFY(scripts().contains(u"addExtension2(\"ukazka\""));
+  QVERIFY(scripts().contains(u"showToast('Plugin byl úspěšně nainstalován.', 'info', 2);"));
+
+  // "Aktualizovat": the loaded plugin gives way to the package's copy and is loaded again.
+  const qsizetype before = log().size();
+  frame->OnPluginInstall(QStringLiteral("ukazka"));
+  QTRY_VERIFY_WITH_TIMEOUT(!log().mid(before).filter(QStringLiteral("PLUGIN | INSTALL | ")).isEmpty(), 30000);
+  const QStringList update = log().mid(before);
+  QVERIFY2(update.contains(QStringLiteral("PLUGIN | INSTALL | SUCCESS")), qPrintable(update.join(u'\n')));
+  const qsizetype unload = update.indexOf(u"PLUGIN | UNLOAD | " + library);
+  QVERIFY(unload >= 0);
+  QVERIFY(!update.mid(unload).filter(QStringLiteral("PLUGIN | LOADED | ")).isEmpty());
+  QVERIFY(host->IsLoaded(library));
+  QVERIFY(QDir(FEnvironment->ProgramData() + u"/Dorvex/Tarvo/Temp").isEmpty());
+  QCOMPARE(maker.Stop(), 0);
+}
