@@ -172,7 +172,7 @@ void TQtWebBrowser::ConnectPage()
       OnNewWindowRequested(EncodedURL(request.requestedUrl()));
   });
   connect(FPage, &QWebEnginePage::windowCloseRequested, this, &TQtWebBrowser::WindowCloseRequested);
-  connect(FPage, &QWebEnginePage::printRequested, this, &TQtWebBrowser::ShowPrintUI);
+  connect(FPage, &QWebEnginePage::printRequested, this, [this]() { ShowPrintUI(); });
   connect(FPage, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &, bool succeeded) {
     if (OnPrintToPdfCompleted)
       OnPrintToPdfCompleted(succeeded);

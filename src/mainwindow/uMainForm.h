@@ -18,7 +18,11 @@ class TAppActivity;
 class TBankBranding;
 class TBankWindows;
 class TBrowserFrame;
+class TMainActions;
 class TMainStatusBar;
+class TPageCommands;
+class TfrmBaseMenu;
+class TfrmMainMenu;
 class TProcessContext;
 class TTabHost;
 class TTabSheet;
@@ -84,6 +88,11 @@ public:
   // Carries out a keyboard command for the active tab; nothing without one.
   void ExecuteHotKey(THotKeyAction AAction);
 
+  // The action list, the page commands and the open main menu (none when closed).
+  TMainActions *Actions() const { return ActionManager; }
+  TPageCommands *PageCommands() const { return FPageCommands; }
+  TfrmMainMenu *MainMenu() const { return FMainMenu; }
+
   TProcessContext &Context() const { return FContext; }
   TReloadMode ReloadMode() const { return pnlAddress->ReloadMode(); }
   bool StartupLoading() const { return FStartupLoading; }
@@ -123,6 +132,23 @@ private:
   void ActiveSecurityChanged(TBrowserFrame *AFrame);
   void StartupPageReady(TBrowserFrame *AFrame, const QString &AURL);
 
+  // Commands and menus.
+  void CreateCommands();
+  void ConnectWindowActions();
+  void ConnectAddressButtons();
+  void CloseMenus();
+  TfrmBaseMenu *CreateContextMenu(int AKind);
+  void ContextMenuTarget(TBrowserFrame *AFrame, bool AHasSelection, bool AIsEditable, const QString &AData);
+  void UpdateActionStates();
+  void UpdateToggleCaptions();
+  void ToggleTitleBar();
+  void ToggleStatusBar();
+  void ToggleTabWidth();
+  void SaveUserSetup();
+  // One zoom level smaller (-1) or larger (1) in the active tab.
+  void StepZoom(int ADirection);
+  void ShowPluginSetup(int AIndex);
+
   TProcessContext &FContext;
   QString FStartURL;
 
@@ -143,6 +169,12 @@ private:
   std::unique_ptr<TWindowPlugins> FPlugins; // gives the plugin column back before it goes
 
   QString FBrowserURL;
+  TMainActions *ActionManager = nullptr;
+  TPageCommands *FPageCommands = nullptr;
+  QPointer<TfrmMainMenu> FMainMenu;
+  bool FMenuClosedByButton = false; // the press on the menu button closed it: its release does not reopen
+  bool FUIFullScreen = false;
+  bool FWasMaximized = false; // before the window's own full-screen mode
   bool FStartupLoading = false;
   int FStartupIndex = 0;
   QStringList FStartupURLs;
