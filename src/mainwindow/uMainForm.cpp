@@ -680,6 +680,8 @@ void TMainForm::ShowMainMenu()
     FMainMenu->UpdateZoomValue(frame->Browser()->ZoomFactor());
 }
 
+TfrmMainMenu *TMainForm::MainMenu() const { return FMainMenu; }
+
 void TMainForm::CloseMainMenu()
 {
   if (!FMainMenu)

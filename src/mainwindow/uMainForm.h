@@ -91,7 +91,7 @@ public:
   // The action list, the page commands and the open main menu (none when closed).
   TMainActions *Actions() const { return ActionManager; }
   TPageCommands *PageCommands() const { return FPageCommands; }
-  TfrmMainMenu *MainMenu() const { return FMainMenu; }
+  TfrmMainMenu *MainMenu() const;
 
   TProcessContext &Context() const { return FContext; }
   TReloadMode ReloadMode() const { return pnlAddress->ReloadMode(); }
