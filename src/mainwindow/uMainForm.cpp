@@ -28,6 +28,7 @@
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uTabSheet.h"
+#include "mainwindow/uURLDisplay.h"
 #include "mainwindow/uWindowPlugins.h"
 #include "menus/uImageContextMenu.h"
 #include "menus/uLinkContextMenu.h"

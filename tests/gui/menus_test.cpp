@@ -428,7 +428,7 @@ void TMenusTest::viewTogglesAreSavedAtOnce()
   TMainActions *actions = FForm->Actions();
   const auto saved = [](const char *AElement) {
     const QByteArray file = ReadFileBytes(SettingsFileName());
-    const qsizetype at = file.indexOf(QByteArray("<") + AElement + ">");
+    const qsizetype at = file.indexOf(QByteArray("<").append(AElement).append('>'));
     return at < 0 ? QByteArray() : file.mid(at + qsizetype(qstrlen(AElement)) + 2, 1);
   };
   QCOMPARE(actions->actToggleStatusBar->text(), QStringLiteral("Skrýt stavový řádek"));

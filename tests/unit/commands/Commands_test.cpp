@@ -120,8 +120,9 @@ TEST(MainActions, ToggleCaptionsNameTheNextChoice)
 // light modules.
 TEST(QRCode, ModulesAreTheEncodersWithAQuietZone)
 {
-  for (const QString &text : {QStringLiteral("https://example.cz/"),
-                              QStringLiteral("https://příklad.cz/cesta?q=žluťoučký kůň&x=") + QString(300, u'a')}) {
+  const QString texts[] = {QStringLiteral("https://example.cz/"),
+                           QStringLiteral("https://příklad.cz/cesta?q=žluťoučký kůň&x=") + QString(300, u'a')};
+  for (const QString &text : texts) {
     const QByteArray payload = QRCode::Payload(text);
     ASSERT_TRUE(payload.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(payload.mid(3), text.toUtf8());
