@@ -43,7 +43,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -253,7 +252,15 @@ void TMainForm::CreateBankServices()
   FAppActivity = std::make_unique<TAppActivity>();
   FAppActivity->Overlay = [this]() -> QWidget * { return pnlAddress->Omnibox(); };
   FAppActivity->CloseOverlay = [this]() { pnlAddress->Omnibox()->CloseOverlay(); };
-  FAppActivity->CloseMenus = [this]() { CloseMenus(); };
+  FAppActivity->CloseMenus = [this]() {
+    // A press closes the menu before its target sees it: when that target is the menu button,
+    // its release must not open the menu again. The mark lasts while the press is delivered.
+    if (FMainMenu) {
+      FMenuClosedByPress = true;
+      QTimer::singleShot(0, this, [this]() { FMenuClosedByPress = false; });
+    }
+    CloseMenus();
+  };
   FAppActivity->MainMenu = [this]() -> QWidget * { return FMainMenu; };
   FAppActivity->SubMenu = [this]() -> QWidget * { return FMainMenu ? FMainMenu->SubMenu() : nullptr; };
   FAppActivity->WatchPopup(pnlAddress->Omnibox());
@@ -687,10 +694,6 @@ void TMainForm::CloseMainMenu()
 {
   if (!FMainMenu)
     return;
-  // A press on the menu button closes the menu through the application hook; its release must
-  // not open it again.
-  const QRect button(pnlAddress->btnMenu->mapToGlobal(QPoint(0, 0)), pnlAddress->btnMenu->size());
-  FMenuClosedByButton = (QGuiApplication::mouseButtons() & Qt::LeftButton) && button.contains(QCursor::pos());
   FMainMenu->close();
   FMainMenu = nullptr;
 }
@@ -865,6 +868,7 @@ void TMainForm::ConnectAddressButtons()
           [this]() { OpenInternalPage(QStringLiteral("tarvo://settings"), QStringLiteral("#oaplikaci")); });
   connect(row.btnMenu, &QAbstractButton::pressed, this, [this]() {
     LogFmt("MENU_OPEN | ACTIVE_BROWSER | %d", FTabs->ActiveFrame() ? 1 : 0);
+    FMenuClosedByButton = FMenuClosedByPress;
   });
   connect(row.btnMenu, &QAbstractButton::clicked, this, [this]() {
     if (!std::exchange(FMenuClosedByButton, false))

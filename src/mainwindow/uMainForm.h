@@ -172,7 +172,8 @@ private:
   TMainActions *ActionManager = nullptr;
   TPageCommands *FPageCommands = nullptr;
   QPointer<TfrmMainMenu> FMainMenu;
-  bool FMenuClosedByButton = false; // the press on the menu button closed it: its release does not reopen
+  bool FMenuClosedByPress = false;  // a press outside closed the main menu just now
+  bool FMenuClosedByButton = false; // that press was on the menu button: its release does not reopen
   bool FUIFullScreen = false;
   bool FWasMaximized = false; // before the window's own full-screen mode
   bool FStartupLoading = false;

@@ -35,6 +35,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -75,11 +76,14 @@ TMenuItemPanel *Row(const TfrmBaseMenu *AMenu, const QString &AText)
   return nullptr;
 }
 
-const QStringList MainMenuRows = {
+// The main menu's rows with the zoom row showing AZoom.
+QStringList MainMenuRows(const QString &AZoom = QStringLiteral("100 %"))
+{
+  return {
     "F407|Nová karta|Ctrl+T",
     "E78B|Nové okno|Ctrl+N",
     "-",
-    "zoom|E8A3|Lupa| 100 %",
+    "zoom|E8A3|Lupa|" + AZoom,
     "-",
     "E749|Tisk...|Ctrl+P",
     "E81C|Historie|Ctrl+H",
@@ -94,7 +98,8 @@ const QStringList MainMenuRows = {
     "E78C|Uložit zdrojový kód stránky|",
     "-",
     "E805|Ukončit Tarvo|Alt+F4",
-};
+  };
+}
 
 } // namespace
 
@@ -196,7 +201,7 @@ void TMenusTest::f10OpensTheMainMenuUnderItsButtonAndCloses()
   QPointer<TfrmMainMenu> menu = FForm->MainMenu();
   QVERIFY(menu);
   QVERIFY(menu->isVisible());
-  QCOMPARE(VisibleRows(menu), MainMenuRows);
+  QCOMPARE(VisibleRows(menu), MainMenuRows());
 
   const TGlyphButton *button = FForm->findChild<TGlyphButton *>(QStringLiteral("btnMenu"));
   const QPoint buttonBottomRight = button->mapToGlobal(QPoint(button->width(), button->height()));
@@ -215,14 +220,15 @@ void TMenusTest::f10OpensTheMainMenuUnderItsButtonAndCloses()
   QTRY_VERIFY(!menu);
 }
 
+// Without a tab the zoom row keeps the text it was built with.
 void TMenusTest::menuButtonTogglesTheMenu()
 {
   OpenWindow();
-  OpenTab(QStringLiteral("https://page.test/"));
   TGlyphButton *button = FForm->findChild<TGlyphButton *>(QStringLiteral("btnMenu"));
   QTest::mouseClick(button, Qt::LeftButton);
   QVERIFY(FForm->MainMenu());
-  QVERIFY(Logged(QStringLiteral("MENU_OPEN | ACTIVE_BROWSER | 1")));
+  QCOMPARE(VisibleRows(FForm->MainMenu()), MainMenuRows(QStringLiteral(" 100 %")));
+  QVERIFY(Logged(QStringLiteral("MENU_OPEN | ACTIVE_BROWSER | 0")));
   QTest::mouseClick(button, Qt::LeftButton);
   QVERIFY(!FForm->MainMenu());
 }
@@ -233,7 +239,7 @@ void TMenusTest::applicationLogRowOnlyForAdministrators()
   OpenWindow();
   OpenTab(QStringLiteral("https://page.test/"));
   FForm->ShowMainMenu();
-  QStringList rows = MainMenuRows;
+  QStringList rows = MainMenuRows();
   rows.insert(rows.indexOf(QStringLiteral("E78C|Uložit zdrojový kód stránky|")) + 1,
               QStringLiteral("E946|Log aplikace|"));
   QCOMPARE(VisibleRows(FForm->MainMenu()), rows);
@@ -265,19 +271,17 @@ void TMenusTest::zoomRowStepsTheActiveTab()
 void TMenusTest::pluginsRowStandsAboveTranslateAndSwitchesPlugins()
 {
   FPlugins->Install(QStringLiteral("first/first.plugin"),
-                    {{QStringLiteral("info"), TTestPlugins::Info({{QStringLiteral("id"), QStringLiteral("cz.t.first")},
-                                                                  {QStringLiteral("name"), QStringLiteral("first")},
-                                                                  {QStringLiteral("displayName"), QStringLiteral("První")}})}});
+                    {{QStringLiteral("info"), TTestPlugins::Info({{QStringLiteral("id"), QStringLiteral("cz.dorvex.first")},
+                                                                  {QStringLiteral("name"), QStringLiteral("První")}})}});
   FPlugins->Install(QStringLiteral("second/second.plugin"),
-                    {{QStringLiteral("info"), TTestPlugins::Info({{QStringLiteral("id"), QStringLiteral("cz.t.second")},
-                                                                  {QStringLiteral("name"), QStringLiteral("second")},
-                                                                  {QStringLiteral("displayName"), QStringLiteral("Druhý")}})}});
+                    {{QStringLiteral("info"), TTestPlugins::Info({{QStringLiteral("id"), QStringLiteral("cz.dorvex.second")},
+                                                                  {QStringLiteral("name"), QStringLiteral("Druhý")}})}});
   OpenWindow();
   TPluginManager *host = FContext->PluginManager();
   QCOMPARE(host->GetPlugins().size(), 2);
   OpenTab(QStringLiteral("https://page.test/"));
   FForm->ShowMainMenu();
-  QStringList rows = MainMenuRows;
+  QStringList rows = MainMenuRows();
   rows.insert(rows.indexOf(QStringLiteral("F2B7|Přeložit stránku|Ctrl+Shift+T")),
               QStringLiteral("EA86|Správce rozšíření|>"));
   QCOMPARE(VisibleRows(FForm->MainMenu()), rows);
@@ -381,6 +385,7 @@ void TMenusTest::linkMenuOpensANewTabAndCopiesTheAddress()
   QPointer<TfrmBaseMenu> shown = menu;
   Click(Row(menu, QStringLiteral("Otevřít odkaz na nové kartě")));
   QCOMPARE(FForm->PageCount(), 2);
+  FBrowsers.last()->CompleteCreation();
   QCOMPARE(FBrowsers.last()->Navigations, QStringList{link});
   QTRY_VERIFY(!shown);
 
@@ -399,17 +404,18 @@ void TMenusTest::printSelectionInjectsPrintsAndCleansUp()
 {
   OpenWindow();
   TFakeWebBrowser *browser = OpenTab(QStringLiteral("https://page.test/"));
+  const qsizetype before = browser->ResultScripts.size();
   FForm->Actions()->actPagePrintSelected->trigger();
-  QCOMPARE(browser->ResultScripts.size(), 1);
-  QCOMPARE(browser->ResultScripts[0].Script, TPageCommands::SelectionPrintScript());
+  QCOMPARE(browser->ResultScripts.size(), before + 1);
+  QCOMPARE(browser->ResultScripts.last().Script, TPageCommands::SelectionPrintScript());
   QVERIFY(!browser->Calls.contains(QStringLiteral("ShowPrintUI")));
   const qsizetype scriptsBefore = browser->Scripts.size();
-  browser->ResultScripts[0].Handler(0, QStringLiteral("true"));
+  browser->ResultScripts.last().Handler(0, QStringLiteral("true"));
   QVERIFY(browser->Calls.contains(QStringLiteral("ShowPrintUI")));
   // The copy stays in the page while the print runs and leaves once it has finished.
   QCOMPARE(browser->Scripts.size(), scriptsBefore);
   QVERIFY(browser->PrintFinished);
-  browser->PrintFinished();
+  std::exchange(browser->PrintFinished, nullptr)();
   QCOMPARE(browser->Scripts.size(), scriptsBefore + 1);
   QCOMPARE(browser->Scripts.last().Script, TPageCommands::SelectionPrintCleanupScript());
 

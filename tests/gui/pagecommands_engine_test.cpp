@@ -24,6 +24,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -37,6 +38,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
