@@ -31,6 +31,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
@@ -179,11 +180,8 @@ void TPageCommandsEngineTest::OpenPage()
 
 TBrowserFrame *TPageCommandsEngineTest::Active() const
 {
-  const QList<TBrowserFrame *> frames = FForm->findChildren<TBrowserFrame *>();
-  for (TBrowserFrame *frame : frames)
-    if (frame->isVisible())
-      return frame;
-  return nullptr;
+  const auto *pages = FForm->findChild<QStackedWidget *>(QStringLiteral("PageControl1"));
+  return pages && pages->currentWidget() ? pages->currentWidget()->findChild<TBrowserFrame *>() : nullptr;
 }
 
 QVariant TPageCommandsEngineTest::Run(const QString &AScript)
@@ -251,7 +249,8 @@ void TPageCommandsEngineTest::linkMenuOpensTheLinkInANewTabAndCopiesIt()
   QTest::mouseClick(Row(menu, QStringLiteral("Otevřít odkaz na nové kartě")), Qt::LeftButton, Qt::NoModifier,
                     QPoint(40, 10));
   QCOMPARE(FForm->PageCount(), 2);
-  QTRY_VERIFY_WITH_TIMEOUT(Active()->CurrentURL() == URL("/target") && !Active()->IsLoading(), PageTimeout);
+  QTRY_VERIFY_WITH_TIMEOUT(Active() && Active()->CurrentURL() == URL("/target") && !Active()->IsLoading(),
+                           PageTimeout);
   QCOMPARE(Active()->GetDocumentTitle(), QStringLiteral("Cíl"));
 
   // Back to the page: the link's address to the clipboard.
