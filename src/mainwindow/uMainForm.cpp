@@ -579,6 +579,7 @@ void TMainForm::ActiveTabChanged(TBrowserFrame *AFrame, bool AAwaitingAddress)
   if (AAwaitingAddress)
     pnlAddress->BeginAddressEditing();
   pnlAddress->ShowFrame(AFrame);
+  UpdateActionStates();
 }
 
 void TMainForm::ActivateTabSheet(TTabSheet *APage) { FTabs->ActivatePage(APage); }

@@ -13,6 +13,8 @@
 #include "browser/uBrowserFrame.h"
 #include "commands/uMainActions.h"
 #include "commands/uPageCommands.h"
+#include "commands/uQRCode.h"
+#include "commands/uQRCodeForm.h"
 #include "engine/uFakeWebBrowser.h"
 #include "mainwindow/uAddressRow.h"
 #include "mainwindow/uMainForm.h"
@@ -33,6 +35,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+
+#include <qrencode.h>
 
 #include <memory>
 #include <utility>
@@ -118,6 +122,8 @@ private Q_SLOTS:
   void pageMenuStatesFollowTheTarget_data();
   void pageMenuStatesFollowTheTarget();
   void linkMenuOpensANewTabAndCopiesTheAddress();
+  void qrCodeWindowShowsTheEncodersModules();
+  void copyToastOnlyAfterTheClipboardChanged();
   void printSelectionInjectsPrintsAndCleansUp();
   void viewTogglesAreSavedAtOnce();
   void screenshotsOfTheMenus();
@@ -400,6 +406,71 @@ void TMenusTest::linkMenuOpensANewTabAndCopiesTheAddress()
                           }));
 }
 
+// The window's picture, module by module, is libqrencode's encoding of the BOM and UTF-8 address
+// inside a light quiet zone, at a whole-number scale, centred.
+void TMenusTest::qrCodeWindowShowsTheEncodersModules()
+{
+  OpenWindow();
+  TFakeWebBrowser *browser = OpenTab(QStringLiteral("https://page.test/"));
+  const QString link = QStringLiteral("https://page.test/cesta/žluťoučký?kůň=") + QString(120, u'x');
+  TContextMenuRequest request;
+  request.HasLinkUri = true;
+  request.LinkUri = link;
+  Click(Row(OpenContextMenu(browser, request), QStringLiteral("Vytvořit QR kód pro tento odkaz")));
+  TfrmQRCode *form = nullptr;
+  QTRY_VERIFY((form = FForm->findChild<TfrmQRCode *>()) && form->isVisible());
+  QCOMPARE(form->windowTitle(), QStringLiteral("Naskenujte QR kód"));
+  QCOMPARE(form->size(), QSize(220, 220));
+
+  const QByteArray payload = QRCode::Payload(link);
+  QRcode *code = QRcode_encodeData(int(payload.size()), reinterpret_cast<const unsigned char *>(payload.constData()),
+                                   0, QR_ECLEVEL_L);
+  QVERIFY(code);
+  const int modules = code->width + 2 * QRCode::QuietZone;
+  const int scale = 220 / modules;
+  QVERIFY(scale >= 1);
+  const int offset = (220 - scale * modules) / 2;
+  const QImage shot = form->grab().toImage();
+  int wrong = 0;
+  for (int y = 0; y < modules; ++y)
+    for (int x = 0; x < modules; ++x) {
+      const int mx = x - QRCode::QuietZone, my = y - QRCode::QuietZone;
+      const bool dark = mx >= 0 && my >= 0 && mx < code->width && my < code->width &&
+                        (code->data[my * code->width + mx] & 1);
+      // Every pixel of the module, so a blurred edge shows too.
+      for (int py = 0; py < scale; ++py)
+        for (int px = 0; px < scale; ++px)
+          if (shot.pixel(offset + x * scale + px, offset + y * scale + py) != (dark ? qRgb(0, 0, 0) : qRgb(255, 255, 255)))
+            ++wrong;
+    }
+  QRcode_free(code);
+  QCOMPARE(wrong, 0);
+  form->close();
+  QTRY_VERIFY(!FForm->findChild<TfrmQRCode *>());
+}
+
+// The engine copies asynchronously and may copy nothing: the toast waits for the clipboard.
+void TMenusTest::copyToastOnlyAfterTheClipboardChanged()
+{
+  OpenWindow();
+  TFakeWebBrowser *browser = OpenTab(QStringLiteral("https://page.test/"));
+  const auto toastShown = []() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) {
+      const QLabel *label = w->findChild<QLabel *>();
+      return w->isVisible() && label && label->text() == u"Vybraný text byl zkopírován";
+    });
+  };
+  FForm->PageCommands()->Copy();
+  QCOMPARE(browser->Calls.last(), QStringLiteral("EditCommand:%1").arg(int(ecCopy)));
+  QTest::qWait(1300);
+  QVERIFY(!toastShown());
+
+  FForm->PageCommands()->Copy();
+  QApplication::clipboard()->setText(QStringLiteral("vybraný text"));
+  QTRY_VERIFY(toastShown());
+}
+
 void TMenusTest::printSelectionInjectsPrintsAndCleansUp()
 {
   OpenWindow();
@@ -462,17 +533,19 @@ void TMenusTest::screenshotsOfTheMenus()
   const QString folder = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
   if (folder.isEmpty())
     QSKIP("TARVO_SCREENSHOT_DIR not set");
+  UserSetup().General.StartPosition = {false, 20, 20, 1000, 760};
   OpenWindow();
   TFakeWebBrowser *browser = OpenTab(QStringLiteral("https://www.example.cz/"));
   browser->SimulateTitle(QStringLiteral("Příklad"));
   FForm->ShowMainMenu();
   QTest::qWait(500);
-  const QRect area = FForm->frameGeometry();
+  // The window with the menu, which may reach below it.
+  const QRect area = FForm->frameGeometry().united(FForm->MainMenu()->frameGeometry());
   QVERIFY(FForm->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
               .save(folder + u"/main-menu.png"));
   FForm->CloseMainMenu();
 
-  QCursor::setPos(FForm->mapToGlobal(QPoint(300, 220)));
+  QCursor::setPos(FForm->mapToGlobal(QPoint(300, 120)));
   TContextMenuRequest request;
   request.Kind = cmtkSelectedText;
   request.HasSelection = true;
