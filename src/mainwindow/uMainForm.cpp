@@ -117,6 +117,7 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
 TMainForm::~TMainForm()
 {
   // Nobody reaches the window any more while it is taken apart.
+  disconnect(qApp, nullptr, this, nullptr);
   FBankWindows.reset();
   FAppActivity.reset();
   qApp->removeEventFilter(this);
