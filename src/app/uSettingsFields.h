@@ -14,6 +14,8 @@
 //   Section(name, comments, body)               an element holding further fields
 //   Text(name, comments, text)                  element text, trimmed when read
 //   Bool(name, comments, flag)                  element text "1" or "0"
+//   OptionalBool(name, comments, flag, stored)  the same, only when the file has it: read, it sets
+//                                               stored; written only when stored is set
 //   Choice(name, comments, value, words)        element text, one of the words, letter case
 //                                               ignored; any other text gives the first word's value
 //   PositiveInts(name, comments, attributes)    integer attributes; a value below 1 is not taken
@@ -74,6 +76,7 @@ template <typename TVisitor, typename TSetup> void VisitSettingsFields(TVisitor 
 {
   V.Root(u"Tarvo", {u"==========================", u" Nastavení aplikace Tarvo ", u"=========================="},
          u"configVersion", 2, [&]() {
+    V.OptionalBool(u"isAdmin", {}, S.IsAdmin, S.IsAdminStored);
     V.Section(u"general", {u"=====================", u" 🧩 GENERAL (Obecné) ", u"====================="}, [&]() {
       V.AllAttributes(u"webSearch",
                       {u" \"webSearch\" - vybraný vyhledávač ", u" searcher  - název vyhledávače    ",

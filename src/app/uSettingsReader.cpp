@@ -131,6 +131,14 @@ public:
       AValue = SettingTextToBool(node->Text);
   }
 
+  void OptionalBool(const char16_t *AName, TSettingsComments, bool &AValue, bool &AStored)
+  {
+    if (const TXmlNode *node = FNode->Child(AName)) {
+      AValue = SettingTextToBool(node->Text);
+      AStored = true;
+    }
+  }
+
   template <typename T, std::size_t N>
   void Choice(const char16_t *AName, TSettingsComments, T &AValue, const TSettingsWord<T> (&AWords)[N])
   {

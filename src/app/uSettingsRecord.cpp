@@ -25,6 +25,7 @@ QString SettingsFileName()
 void SetDefaultSettings(TUserSetup &ASetup)
 {
   ASetup.IsAdmin = false;
+  ASetup.IsAdminStored = false;
   ASetup.General.Searcher = QStringLiteral("google");
   ASetup.General.SearchUri = QStringLiteral("https://www.google.com/search?q=");
   ASetup.General.DefaultTLD = QStringLiteral(".cz");

@@ -85,6 +85,7 @@ struct TURLSecurityStyles {
 
 struct TUserSetup {
   bool IsAdmin = false;
+  bool IsAdminStored = false; // the file has "isAdmin"; it is written back only then
   TGeneralSetup General;
   TDesignSetup Design;
   TSecuritySetup Security;

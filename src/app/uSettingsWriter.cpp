@@ -48,6 +48,12 @@ public:
     Text(AName, AComments, BoolToSettingText(AValue));
   }
 
+  void OptionalBool(const char16_t *AName, TSettingsComments AComments, bool AValue, bool AStored)
+  {
+    if (AStored)
+      Bool(AName, AComments, AValue);
+  }
+
   template <typename T, std::size_t N>
   void Choice(const char16_t *AName, TSettingsComments AComments, const T &AValue,
               const TSettingsWord<T> (&AWords)[N])

@@ -254,7 +254,8 @@ void TBrowserFrame::SetWebMessageHandler(const QString &AType, TWebMessageOrigin
 void TBrowserFrame::DoAfterCreated()
 {
   FBrowser->AddWebResourceRequestedFilter(QStringLiteral("*"), wrkAll);
-  FBrowser->SetStatusBarEnabled(false);
+  // The link-address bubble: the engine has none, the browser draws its own.
+  FBrowser->SetStatusBarEnabled(true);
   const TSecuritySetup &security = UserSetup().Security;
   FBrowser->SetPasswordAutosave(security.SavePassword);
   FBrowser->SetGeneralAutofill(security.AutoFillPassword);

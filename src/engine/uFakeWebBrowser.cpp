@@ -48,6 +48,12 @@ void TFakeWebBrowser::GetFavicon(TFaviconHandler AHandler)
     AHandler(FaviconSucceeds, FaviconSucceeds ? FaviconPNG : QByteArray());
 }
 
+void TFakeWebBrowser::ShowPrintUI(std::function<void()> AFinished)
+{
+  Calls << QStringLiteral("ShowPrintUI");
+  PrintFinished = std::move(AFinished);
+}
+
 void TFakeWebBrowser::SetZoomFactor(double AFactor)
 {
   if (AFactor == FZoomFactor)

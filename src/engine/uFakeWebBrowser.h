@@ -32,6 +32,7 @@ public:
   QList<TResultScriptCall> ResultScripts; // every ExecuteScriptWithResult, answered by the test
   QStringList Calls;                      // other operations by name, with their argument after ":"
   QList<QPair<QString, TWebResourceKind>> Filters;
+  std::function<void()> PrintFinished; // the last ShowPrintUI's handler, for the test to raise
   bool StatusBarEnabled = true;
   bool PasswordAutosave = false;
   bool GeneralAutofill = false;
@@ -64,10 +65,11 @@ public:
   void ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler) override;
   void AddWebResourceRequestedFilter(const QString &AURIPattern, TWebResourceKind AKind) override;
   void GetFavicon(TFaviconHandler AHandler) override;
-  void ShowPrintUI() override { Calls << QStringLiteral("ShowPrintUI"); }
+  void ShowPrintUI(std::function<void()> AFinished = nullptr) override;
   void PrintToPdf(const QString &AFileName) override { Calls << u"PrintToPdf:" + AFileName; }
   void ShowSaveAsUI() override { Calls << QStringLiteral("ShowSaveAsUI"); }
   void OpenDevToolsWindow() override { Calls << QStringLiteral("OpenDevToolsWindow"); }
+  void EditCommand(TEditCommand ACommand) override { Calls << u"EditCommand:" + QString::number(ACommand); }
   void StartFind(const QString &AText) override { Calls << u"StartFind:" + AText; }
   void FindNext() override { Calls << QStringLiteral("FindNext"); }
   void FindPrevious() override { Calls << QStringLiteral("FindPrevious"); }

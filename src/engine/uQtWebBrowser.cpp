@@ -2,6 +2,7 @@
 
 #include "engine/uQtWebDownload.h"
 #include "engine/uQtWebView.h"
+#include "engine/uStatusBubble.h"
 #include "engine/uVirtualKey.h"
 #include "engine/uWebEnvironment.h"
 #include "engine/uWebMessageBridge.h"
@@ -30,6 +31,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+
+#include <utility>
 
 std::unique_ptr<TWebBrowser> CreateWebBrowser(TWebEnvironment *AEnvironment)
 {
@@ -170,7 +173,7 @@ void TQtWebBrowser::ConnectPage()
       OnNewWindowRequested(EncodedURL(request.requestedUrl()));
   });
   connect(FPage, &QWebEnginePage::windowCloseRequested, this, &TQtWebBrowser::WindowCloseRequested);
-  connect(FPage, &QWebEnginePage::printRequested, this, &TQtWebBrowser::ShowPrintUI);
+  connect(FPage, &QWebEnginePage::printRequested, this, [this]() { ShowPrintUI(); });
   connect(FPage, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &, bool succeeded) {
     if (OnPrintToPdfCompleted)
       OnPrintToPdfCompleted(succeeded);
@@ -179,7 +182,23 @@ void TQtWebBrowser::ConnectPage()
     if (OnFindResult)
       OnFindResult(result.numberOfMatches(), result.activeMatch());
   });
-  connect(FView, &QWebEngineView::printFinished, this, [this]() { FPrinter.reset(); });
+  connect(FView, &QWebEngineView::printFinished, this, [this]() { PrintFinished(); });
+  connect(FPage, &QWebEnginePage::linkHovered, this, [this](const QString &url) {
+    FHoveredLink = url;
+    ShowStatusText();
+  });
+}
+
+void TQtWebBrowser::ShowStatusText()
+{
+  if (!FStatusBarEnabled || !FView) {
+    if (FStatusBubble)
+      FStatusBubble->ShowText(QString());
+    return;
+  }
+  if (!FStatusBubble)
+    FStatusBubble = new TStatusBubble(FView);
+  FStatusBubble->ShowText(FHoveredLink.isEmpty() ? FLoadingHost : FHoveredLink);
 }
 
 void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
@@ -187,11 +206,15 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
   switch (AInfo.status()) {
   case QWebEngineLoadingInfo::LoadStartedStatus:
     FNavigating = true;
+    FLoadingHost = AInfo.url().host();
+    ShowStatusText();
     if (OnNavigationStarting)
       OnNavigationStarting(EncodedURL(AInfo.url()));
     break;
   case QWebEngineLoadingInfo::LoadSucceededStatus: {
     FNavigating = false;
+    FLoadingHost.clear();
+    ShowStatusText();
     CheckZoomFactor();
     const QPointer<TQtWebBrowser> alive(this);
     if (OnNavigationCompleted)
@@ -203,6 +226,8 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
   case QWebEngineLoadingInfo::LoadStoppedStatus:
   case QWebEngineLoadingInfo::LoadFailedStatus:
     FNavigating = false;
+    FLoadingHost.clear();
+    ShowStatusText();
     if (OnNavigationCompleted)
       OnNavigationCompleted(false);
     break;
@@ -337,8 +362,14 @@ void TQtWebBrowser::ZoomWheelTurned()
     });
 }
 
-// The engine has no status bubble, password store or form autofill of its own: nothing to switch.
-void TQtWebBrowser::SetStatusBarEnabled(bool) {}
+// The engine draws no status bubble of its own: the browser shows its own.
+void TQtWebBrowser::SetStatusBarEnabled(bool AValue)
+{
+  FStatusBarEnabled = AValue;
+  ShowStatusText();
+}
+
+// The engine has no password store or form autofill of its own: nothing to switch.
 void TQtWebBrowser::SetPasswordAutosave(bool) {}
 void TQtWebBrowser::SetGeneralAutofill(bool) {}
 
@@ -426,10 +457,14 @@ void TQtWebBrowser::GetFavicon(TFaviconHandler AHandler)
   });
 }
 
-void TQtWebBrowser::ShowPrintUI()
+void TQtWebBrowser::ShowPrintUI(std::function<void()> AFinished)
 {
-  if (!FView || FPrinter)
+  if (!FView || FPrinter) {
+    if (AFinished)
+      AFinished();
     return;
+  }
+  FPrintFinished = std::move(AFinished);
   FPrinter = std::make_unique<QPrinter>();
   // Without a loop of its own: the tab may close while the dialog is open, and the dialog goes first.
   auto *dialog = new QPrintDialog(FPrinter.get(), FView);
@@ -439,9 +474,16 @@ void TQtWebBrowser::ShowPrintUI()
     if (AResult == QDialog::Accepted && FView)
       FView->print(FPrinter.get()); // the printer stays until printFinished
     else
-      FPrinter.reset();
+      PrintFinished();
   });
   dialog->open();
+}
+
+void TQtWebBrowser::PrintFinished()
+{
+  FPrinter.reset();
+  if (const std::function<void()> finished = std::exchange(FPrintFinished, nullptr))
+    finished();
 }
 
 void TQtWebBrowser::PrintToPdf(const QString &AFileName)
@@ -464,6 +506,21 @@ void TQtWebBrowser::ShowSaveAsUI()
                                    QStringLiteral("Webová stránka (*.html *.htm)"));
   if (!fileName.isEmpty())
     FPage->save(fileName, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+}
+
+void TQtWebBrowser::EditCommand(TEditCommand ACommand)
+{
+  switch (ACommand) {
+  case ecCut:
+    Trigger(QWebEnginePage::Cut);
+    break;
+  case ecCopy:
+    Trigger(QWebEnginePage::Copy);
+    break;
+  case ecSelectAll:
+    Trigger(QWebEnginePage::SelectAll);
+    break;
+  }
 }
 
 void TQtWebBrowser::OpenDevToolsWindow()

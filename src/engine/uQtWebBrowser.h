@@ -10,6 +10,7 @@
 class QKeyEvent;
 class QPrintDialog;
 class QPrinter;
+class TStatusBubble;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
@@ -46,10 +47,11 @@ public:
   void AddWebResourceRequestedFilter(const QString &AURIPattern, TWebResourceKind AKind) override;
   void GetFavicon(TFaviconHandler AHandler) override;
 
-  void ShowPrintUI() override;
+  void ShowPrintUI(std::function<void()> AFinished = nullptr) override;
   void PrintToPdf(const QString &AFileName) override;
   void ShowSaveAsUI() override;
   void OpenDevToolsWindow() override;
+  void EditCommand(TEditCommand ACommand) override;
 
   void StartFind(const QString &AText) override;
   void FindNext() override;
@@ -82,6 +84,8 @@ private:
   void DownloadRequested(QWebEngineDownloadRequest *ARequest);
   void CheckZoomFactor();
   void ZoomWheelTurned();
+  void ShowStatusText();
+  void PrintFinished();
 
   struct TFilter {
     QString Pattern;
@@ -94,6 +98,11 @@ private:
   QPointer<QWebEngineView> FDevTools;
   std::unique_ptr<QPrinter> FPrinter; // from the print dialog until printing has finished
   QPointer<QPrintDialog> FPrintDialog;
+  std::function<void()> FPrintFinished; // the handler of the print under way
+  QPointer<TStatusBubble> FStatusBubble;
+  bool FStatusBarEnabled = false;
+  QString FHoveredLink;
+  QString FLoadingHost; // while a document navigation runs
   QList<TFilter> FFilters;
   QString FFindText;
   double FLastZoomFactor = 1.0;

@@ -65,6 +65,9 @@ struct TContextMenuRequest {
   QPoint Location; // in the browser widget
 };
 
+// The engine's own editing commands, on the page's selection or its focused field.
+enum TEditCommand { ecCut, ecCopy, ecSelectAll };
+
 // A message a page posted with chrome.webview.postMessage.
 struct TWebMessage {
   QString Source; // address of the document that posted it, taken outside the page's reach
@@ -91,7 +94,8 @@ public:
   virtual void CreateBrowser(QWidget *AParent) = 0;
   virtual bool Initialized() const = 0;
 
-  // Browser settings.
+  // Browser settings. The status bar is the bubble at the bottom-left of the page with the address
+  // of the link under the mouse, or the host while a page loads.
   virtual void SetStatusBarEnabled(bool AValue) = 0;
   virtual void SetPasswordAutosave(bool AValue) = 0;
   virtual void SetGeneralAutofill(bool AValue) = 0;
@@ -125,11 +129,13 @@ public:
   using TFaviconHandler = std::function<void(bool ASucceeded, const QByteArray &APNG)>;
   virtual void GetFavicon(TFaviconHandler AHandler) = 0;
 
-  virtual void ShowPrintUI() = 0;
+  // The print dialog; AFinished, when given, follows once the dialog is cancelled or printing ends.
+  virtual void ShowPrintUI(std::function<void()> AFinished = nullptr) = 0;
   // Default print settings; OnPrintToPdfCompleted follows.
   virtual void PrintToPdf(const QString &AFileName) = 0;
   virtual void ShowSaveAsUI() = 0;
   virtual void OpenDevToolsWindow() = 0;
+  virtual void EditCommand(TEditCommand ACommand) = 0;
 
   // Find in page; OnFindResult reports the matches.
   virtual void StartFind(const QString &AText) = 0;

@@ -23,20 +23,32 @@
 #include "mainwindow/uFullScreenView.h"
 #include "commands/uFindBar.h"
 #include "commands/uHotKey.h"
+#include "commands/uMainActions.h"
+#include "commands/uPageCommands.h"
 #include "commands/uZoomLevels.h"
 #include "mainwindow/uMainStatusBar.h"
+#include "mainwindow/uPageSource.h"
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uTabSheet.h"
 #include "mainwindow/uURLDisplay.h"
 #include "mainwindow/uWindowPlugins.h"
 #include "mainwindow/uZoomForm.h"
+#include "menus/uImageContextMenu.h"
+#include "menus/uLinkContextMenu.h"
+#include "menus/uMainMenu.h"
+#include "menus/uPageContextMenu.h"
 #include "server/WebVersion.h"
 #include "ui/uGlyphButton.h"
 #include "ui/uWindowEdgeResizer.h"
 
+#include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -48,6 +60,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace {
 const QString AboutBlank = QStringLiteral("about:blank");
@@ -102,6 +115,7 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
   });
   // The other windows' messages, the window's title and icon by bank, the application hook.
   CreateBankServices();
+  CreateCommands();
 
   // The favorites bar fills pnlFavorite once it exists; the panel stays empty until then.
   SetUpTabStrip();
@@ -114,6 +128,7 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
 TMainForm::~TMainForm()
 {
   // Nobody reaches the window any more while it is taken apart.
+  disconnect(qApp, nullptr, this, nullptr);
   FBankWindows.reset();
   FAppActivity.reset();
   qApp->removeEventFilter(this);
@@ -167,7 +182,7 @@ void TMainForm::CreateControls()
   StatusBar = new TMainStatusBar(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   setStatusBar(StatusBar);
-  StatusBar->OnMouseDown = [this]() { CloseContextMenu(); };
+  StatusBar->OnMouseDown = [this]() { CloseMenus(); };
 
   FEdgeResizer = new TWindowEdgeResizer(this, 5);
 }
@@ -198,7 +213,9 @@ void TMainForm::ConnectTabHost()
   FTabs->OnOpenTab = [this](const QString &url) { CreateNewTab(url); };
   FTabs->OnHistoryAdd = [this](const QString &url, const QString &title) { FContext.History()->Add(url, title); };
   FTabs->OnHotKey = [this](THotKeyAction action) { ExecuteHotKey(action); };
-  FTabs->OnContextMenuAction = [this](TBrowserFrame *, int, int, const QString &data) { FBrowserURL = data; };
+  FTabs->OnContextMenuAction = [this](TBrowserFrame *frame, int selection, int editable, const QString &data) {
+    ContextMenuTarget(frame, selection != 0, editable != 0, data);
+  };
   FTabs->OnStartupPageReady = [this](TBrowserFrame *frame, const QString &url) { StartupPageReady(frame, url); };
   FTabs->OnExeScriptCompleted = [this](TBrowserFrame *, int, const QString &result, int executionID) {
     FBankWindows->HandleScriptResult(executionID, result);
@@ -216,7 +233,7 @@ void TMainForm::ConnectTabHost()
 
 void TMainForm::ConnectAddressRow()
 {
-  pnlAddress->SetCloseMenus([this]() { CloseContextMenu(); });
+  pnlAddress->SetCloseMenus([this]() { CloseMenus(); });
   TAddressRules &rules = pnlAddress->Rules();
   rules.GetActiveBrowser = [this]() { return GetActiveBrowser(); };
   rules.CreateNewTab = [this](const QString &url, bool allowSearch, const QString &section) {
@@ -258,7 +275,17 @@ void TMainForm::CreateBankServices()
   FAppActivity = std::make_unique<TAppActivity>();
   FAppActivity->Overlay = [this]() -> QWidget * { return pnlAddress->Omnibox(); };
   FAppActivity->CloseOverlay = [this]() { pnlAddress->Omnibox()->CloseOverlay(); };
-  FAppActivity->CloseMenus = [this]() { CloseContextMenu(); };
+  FAppActivity->CloseMenus = [this]() {
+    // A press closes the menu before its target sees it: when that target is the menu button,
+    // its release must not open the menu again. The mark lasts while the press is delivered.
+    if (FMainMenu) {
+      FMenuClosedByPress = true;
+      QTimer::singleShot(0, this, [this]() { FMenuClosedByPress = false; });
+    }
+    CloseMenus();
+  };
+  FAppActivity->MainMenu = [this]() -> QWidget * { return FMainMenu; };
+  FAppActivity->SubMenu = [this]() -> QWidget * { return FMainMenu ? FMainMenu->SubMenu() : nullptr; };
   FAppActivity->WatchPopup(pnlAddress->Omnibox());
 }
 
@@ -353,6 +380,7 @@ void TMainForm::FormShow()
   }
   StatusBar->setVisible(design.StatusBarVisible);
   pnlFavorite->setVisible(design.BookmarksBarVisible);
+  UpdateToggleCaptions();
   // After the first paint: the request looks up the public address before it returns.
   QTimer::singleShot(0, this, [this]() { StartServerInfoRequest(); });
   StatusBar->SetPanelText(TMainStatusBar::spLaunchMode,
@@ -382,7 +410,7 @@ void TMainForm::resizeEvent(QResizeEvent *AEvent)
   FormResize();
 }
 
-void TMainForm::FormResize() { CloseContextMenu(); }
+void TMainForm::FormResize() { CloseMenus(); }
 
 TStartPositionSetup TMainForm::CurrentPlacement() const
 {
@@ -417,12 +445,8 @@ void TMainForm::closeEvent(QCloseEvent *AEvent)
 {
   if (!FSettingsSaved) {
     FSettingsSaved = true;
-    try {
-      SaveSettings(UserSetup(), CurrentPlacement(), SettingsFileName());
-    } catch (const std::exception &error) {
-      // The window closes all the same; the user's file stays as it was.
-      LogFmt("SETTINGS | SAVE FAILED | %s", error.what());
-    }
+    // The window closes all the same when the file cannot be written.
+    SaveUserSetup();
   }
   // An open omnibox is a window of its own and would keep the program running; so would the
   // feedback windows and the full-screen view.
@@ -542,6 +566,7 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
 {
   return FTabs->AddTab(aURL == AboutBlank, NavigationSection, [&](TBrowserFrame *frame) {
     FPlugins->CopyLists(frame);
+    frame->CreateContextMenu = [this](TContextMenuKind kind) -> QWidget * { return CreateContextMenu(kind); };
     frame->StartBrowser();
     if (AllowSearch)
       pnlAddress->Rules().NavigateInput(aURL, frame, amCurrentTab);
@@ -586,6 +611,7 @@ void TMainForm::ActiveTabChanged(TBrowserFrame *AFrame, bool AAwaitingAddress)
   pnlAddress->ShowFrame(AFrame);
   FFindBar->Attach(AFrame);
   UpdateZoomIndicator();
+  UpdateActionStates();
 }
 
 void TMainForm::ActivateTabSheet(TTabSheet *APage) { FTabs->ActivatePage(APage); }
@@ -666,15 +692,264 @@ void TMainForm::ActiveSecurityChanged(TBrowserFrame *AFrame)
 // Commands that the menus, the favorites bar and the keyboard share; each is filled in by the
 // part that owns it.
 
-void TMainForm::ShowMainMenu() {}
+void TMainForm::ShowMainMenu()
+{
+  LogFmt("MENU_OPEN | USER_EDITING=%d", pnlAddress->URLDisplay->hasFocus() ? 1 : 0);
+  LogFmt("MENU_OPEN | OMNIBOX_VISIBLE=%d", pnlAddress->Omnibox()->isVisible() ? 1 : 0);
+  if (FMainMenu) {
+    CloseMainMenu();
+    return;
+  }
+  TMainMenuSources sources;
+  if (FPlugins->HasPlugins()) {
+    for (const TPlugin &plugin : FContext.PluginManager()->GetPlugins())
+      sources.Plugins.append({QPixmap::fromImage(plugin.Icon), plugin.VersionInfo.DisplayName, plugin.Enabled});
+    sources.OnPluginToggle = [this](int index, bool enabled) {
+      FContext.PluginManager()->SetPluginEnabled(index, enabled);
+    };
+    sources.OnPluginClick = [this](int index) { ShowPluginSetup(index); };
+  }
+  sources.ZoomIn = [this]() { SetZoom(1); };
+  sources.ZoomOut = [this]() { SetZoom(-1); };
+  sources.ZoomFullScr = [this]() { ExecuteHotKey(hkaFullScreenWindow); };
+  sources.IsAdmin = UserSetup().IsAdmin;
+  FMainMenu = TfrmBaseMenu::Create<TfrmMainMenu>(this, *ActionManager, std::move(sources));
+  FMainMenu->OnClose = [this]() { FMainMenu = nullptr; };
+  FAppActivity->WatchPopup(FMainMenu);
+  FMainMenu->ShowBelow(pnlAddress->btnMenu);
+  if (TBrowserFrame *frame = GetActiveBrowser())
+    FMainMenu->UpdateZoomValue(frame->Browser()->ZoomFactor());
+}
 
-void TMainForm::CloseMainMenu() {}
+TfrmMainMenu *TMainForm::MainMenu() const { return FMainMenu; }
+
+void TMainForm::CloseMainMenu()
+{
+  if (!FMainMenu)
+    return;
+  FMainMenu->close();
+  FMainMenu = nullptr;
+}
+
+void TMainForm::CloseMenus()
+{
+  CloseMainMenu();
+  CloseContextMenu();
+}
 
 void TMainForm::EditBookmarkOfPage() {}
 
-void TMainForm::ToggleBookmarksBar() {}
+void TMainForm::ToggleBookmarksBar()
+{
+  CloseMenus();
+  TDesignSetup &design = UserSetup().Design;
+  design.BookmarksBarVisible = !design.BookmarksBarVisible;
+  pnlFavorite->setVisible(design.BookmarksBarVisible);
+  SaveUserSetup();
+  UpdateToggleCaptions();
+}
 
-void TMainForm::ToggleUIFullScreen() {}
+void TMainForm::ToggleUIFullScreen()
+{
+  CloseMenus();
+  FUIFullScreen = !FUIFullScreen;
+  const TDesignSetup &design = UserSetup().Design;
+  FTabs->Strip()->setVisible(!FUIFullScreen);
+  pnlAddress->setVisible(!FUIFullScreen);
+  pnlFavorite->setVisible(!FUIFullScreen && design.BookmarksBarVisible);
+  StatusBar->setVisible(!FUIFullScreen && design.StatusBarVisible);
+  if (FUIFullScreen) {
+    FWasMaximized = isMaximized();
+    showMaximized();
+  } else if (!FWasMaximized) {
+    showNormal();
+  }
+}
+
+void TMainForm::ToggleTitleBar()
+{
+  CloseMenus();
+  FTabOptions.InTitleBar = !FTabOptions.InTitleBar;
+  ApplyTabOptions();
+  UserSetup().Design.TitleBarVisible = !FTabOptions.InTitleBar;
+  SaveUserSetup();
+  UpdateToggleCaptions();
+}
+
+void TMainForm::ToggleStatusBar()
+{
+  CloseMenus();
+  TDesignSetup &design = UserSetup().Design;
+  design.StatusBarVisible = !design.StatusBarVisible;
+  StatusBar->setVisible(design.StatusBarVisible);
+  SaveUserSetup();
+  UpdateToggleCaptions();
+}
+
+void TMainForm::ToggleTabWidth()
+{
+  CloseMenus();
+  TDesignSetup &design = UserSetup().Design;
+  design.ChromeTabWidth = !design.ChromeTabWidth;
+  FTabOptions.SizeTabsByContent = design.ChromeTabWidth;
+  ApplyTabOptions();
+  SaveUserSetup();
+  UpdateToggleCaptions();
+}
+
+void TMainForm::UpdateToggleCaptions()
+{
+  const TDesignSetup &design = UserSetup().Design;
+  ActionManager->actToggleBookmarksBar->setText(TMainActions::BookmarksBarCaption(design.BookmarksBarVisible));
+  ActionManager->actToggleTitleBar->setText(TMainActions::TitleBarCaption(FTabOptions.InTitleBar));
+  ActionManager->actToggleStatusBar->setText(TMainActions::StatusBarCaption(design.StatusBarVisible));
+  ActionManager->actToggleTabWidth->setText(TMainActions::TabWidthCaption(design.ChromeTabWidth));
+}
+
+void TMainForm::SaveUserSetup()
+{
+  try {
+    SaveSettings(UserSetup(), CurrentPlacement(), SettingsFileName());
+  } catch (const std::exception &error) {
+    // The user's file stays as it was.
+    LogFmt("SETTINGS | SAVE FAILED | %s", error.what());
+  }
+}
+
+void TMainForm::ShowPluginSetup(int AIndex)
+{
+  TPluginManager *host = FContext.PluginManager();
+  const QList<TPlugin> plugins = host->GetPlugins();
+  if (AIndex < 0 || AIndex >= plugins.size() || !plugins.at(AIndex).ShowSetupForm)
+    return;
+  CloseMenus();
+  // The setup form opens in this window's column, whatever the plugin's capabilities say.
+  host->UseColumn(pnlPlugin, [this](bool visible, int width) { ShowPluginPanel(visible, width); });
+  ShowPluginPanel(true, plugins.at(AIndex).ShowWidth);
+  plugins.at(AIndex).ShowSetupForm();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The action list, the address-row buttons and the context menus
+
+void TMainForm::CreateCommands()
+{
+  ActionManager = new TMainActions(this);
+  ActionManager->setObjectName(QStringLiteral("ActionManager"));
+  ActionManager->ExecuteHotKey = [this](THotKeyAction action) { ExecuteHotKey(action); };
+  // The key table's keys reach the commands through the keyboard dispatcher; the others are the
+  // actions' own shortcuts.
+  addActions(ActionManager->LiveShortcuts());
+
+  TCommandHost host;
+  host.Window = this;
+  host.GetActiveBrowser = [this]() { return GetActiveBrowser(); };
+  host.BrowserURL = [this]() { return FBrowserURL; };
+  host.CloseMenus = [this]() { CloseMenus(); };
+  host.CloseContextMenu = [this]() { CloseContextMenu(); };
+  host.CreateNewTab = [this](const QString &url) { CreateNewTab(url); };
+  host.OpenNewWindow = [this](const QString &url) { FBankWindows->OpenNewWindow(url); };
+  host.OpenInternalPage = [this](const QString &url, const QString &suffix) { OpenInternalPage(url, suffix); };
+  FPageCommands = new TPageCommands(*ActionManager, std::move(host), this);
+
+  ConnectWindowActions();
+  ConnectAddressButtons();
+  connect(qApp, &QApplication::focusChanged, this, [this]() { UpdateActionStates(); });
+  UpdateActionStates();
+}
+
+void TMainForm::ConnectWindowActions()
+{
+  TMainActions &a = *ActionManager;
+  connect(a.actToggleTitleBar, &QAction::triggered, this, [this]() { ToggleTitleBar(); });
+  connect(a.actToggleStatusBar, &QAction::triggered, this, [this]() { ToggleStatusBar(); });
+  connect(a.actToggleTabWidth, &QAction::triggered, this, [this]() { ToggleTabWidth(); });
+  connect(a.actSaveSource, &QAction::triggered, this, [this]() {
+    CloseMenus();
+    FBankWindows->RequestPageSource(PageSource::srSaveSource);
+  });
+  connect(a.actWarning, &QAction::triggered, this, [this]() {
+    OpenInternalPage(QStringLiteral("tarvo://errors"), u"?ver=" + AppVersion().ChromiumVer);
+  });
+  connect(a.actNewVerAvailable, &QAction::triggered, this, [this]() {
+    pnlAddress->btnNewVer->setVisible(AppVersion().IsNewVersion);
+    if (pnlAddress->btnNewVer->isVisible())
+      pnlAddress->btnNewVer->click();
+  });
+}
+
+void TMainForm::ConnectAddressButtons()
+{
+  TAddressRow &row = *pnlAddress;
+  connect(row.btnPrint, &QAbstractButton::clicked, ActionManager->actPrint, &QAction::trigger);
+  connect(row.btnDownload, &QAbstractButton::clicked, ActionManager->actDownloads, &QAction::trigger);
+  connect(row.btnWarning, &QAbstractButton::clicked, ActionManager->actWarning, &QAction::trigger);
+  connect(row.btnNewVer, &QAbstractButton::clicked, this,
+          [this]() { OpenInternalPage(QStringLiteral("tarvo://news")); });
+  connect(row.btnPluginInfo, &QAbstractButton::clicked, this,
+          [this]() { OpenInternalPage(QStringLiteral("tarvo://settings"), QStringLiteral("#oaplikaci")); });
+  connect(row.btnMenu, &QAbstractButton::pressed, this, [this]() {
+    LogFmt("MENU_OPEN | ACTIVE_BROWSER | %d", FTabs->ActiveFrame() ? 1 : 0);
+    FMenuClosedByButton = FMenuClosedByPress;
+  });
+  connect(row.btnMenu, &QAbstractButton::clicked, this, [this]() {
+    if (!std::exchange(FMenuClosedByButton, false))
+      ShowMainMenu();
+  });
+  // The star and the translate button close the menus on their press (the address display's own
+  // handling); their release acts.
+  connect(row.URLDisplay->btnFavorite, &QAbstractButton::clicked, this, [this]() { EditBookmarkOfPage(); });
+  connect(row.URLDisplay->btnTranslate, &QAbstractButton::clicked, this, [this]() {
+    CloseMenus();
+    if (TBrowserFrame *frame = GetActiveBrowser())
+      frame->TranslatePage();
+  });
+}
+
+TfrmBaseMenu *TMainForm::CreateContextMenu(int AKind)
+{
+  TfrmBaseMenu *menu = nullptr;
+  switch (AKind) {
+  case cmkLink:
+    menu = TfrmBaseMenu::Create<TfrmLinkContextMenu>(this, *ActionManager);
+    break;
+  case cmkImage:
+    menu = TfrmBaseMenu::Create<TfrmImageContextMenu>(this, *ActionManager);
+    break;
+  default:
+    menu = TfrmBaseMenu::Create<TfrmPageContextMenu>(this, *ActionManager);
+    break;
+  }
+  // The tab places it at the mouse; then it is rounded and gets its shadow there.
+  QTimer::singleShot(0, menu, [menu]() { menu->ShowWithShadow(); });
+  return menu;
+}
+
+void TMainForm::ContextMenuTarget(TBrowserFrame *AFrame, bool AHasSelection, bool AIsEditable, const QString &AData)
+{
+  FBrowserURL = AData;
+  TMainActions &a = *ActionManager;
+  a.actPageCut->setEnabled(AHasSelection && AIsEditable);
+  a.actPageCopy->setEnabled(AHasSelection);
+  a.actPagePaste->setEnabled(AIsEditable && !QApplication::clipboard()->text().isEmpty());
+  a.actPagePrint->setVisible(!AHasSelection);
+  a.actPagePrintSelected->setVisible(AHasSelection);
+  a.actPageTranslate->setEnabled(AFrame->CanTranslate());
+}
+
+void TMainForm::UpdateActionStates()
+{
+  const bool page = FTabs->ActiveFrame() != nullptr;
+  const QWidget *focus = QApplication::focusWidget();
+  const bool textBox = qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QTextEdit *>(focus) ||
+                       qobject_cast<const QPlainTextEdit *>(focus) || qobject_cast<const QAbstractSpinBox *>(focus);
+  const bool clipboard = page && !pnlAddress->Omnibox()->isVisible() && !textBox;
+  TMainActions &a = *ActionManager;
+  for (QAction *action : {a.actPageCut, a.actPageCopy, a.actPagePaste, a.actPageSelectAll})
+    action->setEnabled(clipboard);
+  a.actPrint->setEnabled(page);
+  pnlAddress->btnPrint->setEnabled(a.actPrint->isEnabled());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard commands
@@ -812,8 +1087,12 @@ void TMainForm::UpdateZoomIndicator()
 {
   pnlAddress->UpdateZoomIndicator();
   const TBrowserFrame *frame = FTabs->ActiveFrame();
-  if (FZoomForm && frame && frame->Browser()->Initialized())
+  if (!frame || !frame->Browser()->Initialized())
+    return;
+  if (FZoomForm)
     FZoomForm->ShowZoom(frame->Browser()->ZoomFactor());
+  if (FMainMenu)
+    FMainMenu->UpdateZoomValue(frame->Browser()->ZoomFactor());
 }
 
 void TMainForm::ShowZoomForm()

@@ -22,7 +22,11 @@ class TFindBar;
 class TfrmFeedback;
 class TfrmFullScreenView;
 class TfrmZoomScreen;
+class TMainActions;
 class TMainStatusBar;
+class TPageCommands;
+class TfrmBaseMenu;
+class TfrmMainMenu;
 class TProcessContext;
 class TTabHost;
 class TTabSheet;
@@ -101,6 +105,10 @@ public:
   // The active tab's address anew on a whole monitor.
   void OpenFullScreenView();
   TFindBar *FindBar() const { return FFindBar; }
+  // The action list, the page commands and the open main menu (none when closed).
+  TMainActions *Actions() const { return ActionManager; }
+  TPageCommands *PageCommands() const { return FPageCommands; }
+  TfrmMainMenu *MainMenu() const;
 
   TProcessContext &Context() const { return FContext; }
   TReloadMode ReloadMode() const { return pnlAddress->ReloadMode(); }
@@ -143,6 +151,21 @@ private:
   void ShowZoomForm();
   void CloseAuxiliaryWindows();
 
+  // Commands and menus.
+  void CreateCommands();
+  void ConnectWindowActions();
+  void ConnectAddressButtons();
+  void CloseMenus();
+  TfrmBaseMenu *CreateContextMenu(int AKind);
+  void ContextMenuTarget(TBrowserFrame *AFrame, bool AHasSelection, bool AIsEditable, const QString &AData);
+  void UpdateActionStates();
+  void UpdateToggleCaptions();
+  void ToggleTitleBar();
+  void ToggleStatusBar();
+  void ToggleTabWidth();
+  void SaveUserSetup();
+  void ShowPluginSetup(int AIndex);
+
   TProcessContext &FContext;
   QString FStartURL;
   TBrowserFactory FBrowserFactory; // also for the feedback window and the full-screen view
@@ -169,6 +192,13 @@ private:
   std::unique_ptr<TWindowPlugins> FPlugins; // gives the plugin column back before it goes
 
   QString FBrowserURL;
+  TMainActions *ActionManager = nullptr;
+  TPageCommands *FPageCommands = nullptr;
+  QPointer<TfrmMainMenu> FMainMenu;
+  bool FMenuClosedByPress = false;  // a press outside closed the main menu just now
+  bool FMenuClosedByButton = false; // that press was on the menu button: its release does not reopen
+  bool FUIFullScreen = false;
+  bool FWasMaximized = false; // before the window's own full-screen mode
   bool FStartupLoading = false;
   int FStartupIndex = 0;
   QStringList FStartupURLs;

@@ -1,4 +1,6 @@
 #pragma once
+#include "ui/uShadowForm.h"
+
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
@@ -8,7 +10,6 @@
 #include <functional>
 
 class QAction;
-class TFormShadow;
 class TMenuItemPanel;
 enum TMenuPanelType : int;
 

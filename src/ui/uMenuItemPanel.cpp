@@ -262,7 +262,9 @@ void TMenuItemPanel::LayOut()
     // Longer shortcut texts ("Alt+klávesa šipka vlevo") widen the label rather than lose their start.
     const int hKeyWidth = qMax(HKeyWidth, FHKeyLabel->sizeHint().width());
     FHKeyLabel->setGeometry(w - RightMargin - hKeyWidth, 0, hKeyWidth, h);
-    textRight = FHKeyLabel->x() - TextMargin;
+    // An empty shortcut leaves its place to the text.
+    if (!FHKeyLabel->text().isEmpty())
+      textRight = FHKeyLabel->x() - TextMargin;
   }
   if (FSwitch) {
     FSwitch->move(w - FSwitch->width() - RightMargin, (h - FSwitch->height()) / 2);

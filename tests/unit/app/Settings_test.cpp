@@ -397,3 +397,30 @@ TEST(SettingsFile, LoadSaysWhatTheLogIsToHear)
       EXPECT_TRUE(lines[i].startsWith(c.LinesStartingWith[i].arg(fileName))) << lines[i].toStdString();
   }
 }
+
+// The administrator switch lives only in files that have it: read from there, written back there,
+// never added to a file without it.
+TEST(SettingsValues, IsAdminOnlyWhereTheFileHasIt)
+{
+  struct TCase {
+    QByteArray Body;
+    bool IsAdmin;
+    bool Stored;
+  };
+  const TCase cases[] = {
+      {"", false, false},
+      {"<isAdmin>1</isAdmin>", true, true},
+      {"<isAdmin>0</isAdmin>", false, true},
+      {"<general/><isAdmin> 1 </isAdmin>", true, true},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Body.toStdString());
+    const TUserSetup setup = Loaded(Document(c.Body));
+    EXPECT_EQ(setup.IsAdmin, c.IsAdmin);
+    EXPECT_EQ(setup.IsAdminStored, c.Stored);
+    const QByteArray written = SettingsDocument(setup, Maximized);
+    EXPECT_EQ(written.contains("<isAdmin>"), c.Stored);
+    if (c.Stored)
+      EXPECT_TRUE(written.contains(c.IsAdmin ? "<isAdmin>1</isAdmin>" : "<isAdmin>0</isAdmin>"));
+  }
+}

@@ -175,7 +175,7 @@ TEST_F(BrowserFrameTest, NavigateBeforeCreationLoadsTheLastAddressOnceReady)
   ASSERT_EQ(Fake->Filters.size(), 1);
   EXPECT_EQ(Fake->Filters[0].first, QStringLiteral("*"));
   EXPECT_EQ(Fake->Filters[0].second, wrkAll);
-  EXPECT_FALSE(Fake->StatusBarEnabled);
+  EXPECT_TRUE(Fake->StatusBarEnabled);
   EXPECT_FALSE(Fake->PasswordAutosave);
   EXPECT_TRUE(Fake->GeneralAutofill);
 
