@@ -205,7 +205,7 @@ void TBrowserFrame::UpdateBrowserPlugins()
             PluginListScript(FPlugins, FAvailablePlugins));
 }
 
-QString TBrowserFrame::PluginListScript(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable)
+QStringList TBrowserFrame::PluginListLines(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable)
 {
   auto line = [](const char *AFunction, const TPluginInfo &APlugin, const QString &AVersion, bool AFlag) -> QString {
     QStringList texts;
@@ -220,7 +220,7 @@ QString TBrowserFrame::PluginListScript(const QList<TPluginInfo> &AInstalled, co
   for (const TPluginInfo &plugin : AAvailable)
     if (!plugin.IsInstalled || plugin.UpdateAvailable)
       lines << line("addAvailablePlugin", plugin, plugin.ServerVersion, plugin.IsInstalled);
-  return lines.join(u'\n');
+  return lines;
 }
 
 void TBrowserFrame::ShowToastWebView(const QString &AMsg, const QString &AToastType, int ADurationSec)
@@ -463,14 +463,18 @@ void TBrowserFrame::DoGetFaviconCompleted(bool ASucceeded, const QByteArray &APN
 
 QString TBrowserFrame::JsonMemberText(const QJsonObject &AObject, const QString &AName)
 {
-  const QJsonValue value = AObject.value(AName);
-  switch (value.type()) {
+  return JsonValueText(AObject.value(AName));
+}
+
+QString TBrowserFrame::JsonValueText(const QJsonValue &AValue)
+{
+  switch (AValue.type()) {
   case QJsonValue::String:
-    return value.toString();
+    return AValue.toString();
   case QJsonValue::Bool:
-    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return AValue.toBool() ? QStringLiteral("true") : QStringLiteral("false");
   case QJsonValue::Double:
-    return ScriptResultJson(value.toDouble()); // the shortest text: "5", "2.5"
+    return ScriptResultJson(AValue.toDouble()); // the shortest text: "5", "2.5"
 
   default:
     return QString();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -120,12 +121,17 @@ public:
   static QString QuoteScriptText(const QString &AText);
   // The settings page's lines for the installed plugins, then for the offered ones that are not
   // installed or have an update, one line each.
-  static QString PluginListScript(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable);
+  static QStringList PluginListLines(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable);
+  static QString PluginListScript(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable)
+  {
+    return PluginListLines(AInstalled, AAvailable).join(u'\n');
+  }
   // Top-left corner of a menu of ASize opened at ACursor, kept inside AWorkArea.
   static QPoint PlaceMenu(const QPoint &ACursor, const QSize &ASize, const QRect &AWorkArea);
   // A member of a JSON message as text: a string as it is, a number by its digits, a Boolean as
   // "true" or "false", anything else (and a missing member) as the empty text.
   static QString JsonMemberText(const QJsonObject &AObject, const QString &AName);
+  static QString JsonValueText(const QJsonValue &AValue);
 
   // Events.
   TNotifyEvent OnTitleChanged;
