@@ -4,6 +4,8 @@
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
 #include "app/uLogger.h"
+#include "browser/uSettingsBridge.h"
+#include "browser/uSettingsPageScript.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
 #include "favicons/uFaviconCache.h"
@@ -36,6 +38,8 @@ TBrowserFrame::TBrowserFrame(QWidget *AParent, std::unique_ptr<TWebBrowser> ABro
       OnSecurityChanged(this);
   };
   BindBrowserEvents();
+  FSettingsBridge = std::make_unique<TSettingsBridge>(*this);
+  SettingsFillScript = [this]() { return FSettingsBridge->FillScript(); };
 }
 
 TBrowserFrame::~TBrowserFrame()
@@ -324,7 +328,7 @@ void TBrowserFrame::FillSettingsPage()
   if (!FNavigationSection.isEmpty()) {
     if (!script.isEmpty())
       script += u'\n';
-    script += QStringLiteral("selectSection(\"%1\");").arg(EscapeScriptText(FNavigationSection));
+    script += SettingsPageScript::SelectSectionLine(FNavigationSection);
   }
   FNavigationSection.clear();
   if (!script.isEmpty())

@@ -19,6 +19,7 @@
 
 class TBrowserFrame;
 class TFaviconCache;
+class TSettingsBridge;
 class TWebBrowser;
 
 // The tab events, each a single handler set by the main window.
@@ -106,6 +107,10 @@ public:
   void UpdateBrowserPlugins();
   // The tab's browser, for the commands that act on it directly (zoom, find, developer tools...).
   TWebBrowser *Browser() const { return FBrowser.get(); }
+  // The settings page's side of the tab; the owner sets its hooks.
+  TSettingsBridge &SettingsBridge() const { return *FSettingsBridge; }
+  // Runs a script in the page, fire and forget; nothing before the browser exists.
+  void RunScript(const QString &AScript);
 
   // JSON messages whose "type" is AType go to AHandler with the sending page's address;
   // with wmoMakerPages, messages from any other page are dropped.
@@ -161,6 +166,7 @@ public:
   // The key table: true (and the command) when the virtual key with the TKeyModifier bits maps to one.
   std::function<bool(int AVirtualKey, int AModifiers, THotKeyAction &AAction)> FindHotKey;
   // The script that fills the settings page when it has loaded; selectSection is added to it.
+  // The settings bridge's filling unless the owner replaces it.
   std::function<QString()> SettingsFillScript;
   // Makes the context menu of a kind (not shown yet); without it the tab only records the request.
   std::function<QWidget *(TContextMenuKind AKind)> CreateContextMenu;
@@ -204,7 +210,6 @@ private:
   void DoBrowserGotFocus();
   void DoWebResourceRequested(TWebResourceRequest &ARequest);
   void FillSettingsPage();
-  void RunScript(const QString &AScript);
   void LoadPendingURL();
 
   bool FClosing = false;
@@ -233,4 +238,5 @@ private:
   QHash<QString, TMessageRoute> FMessageRoutes;
   std::optional<TContextMenuShow> FLastContextMenu;
   std::unique_ptr<TWebBrowser> FBrowser;
+  std::unique_ptr<TSettingsBridge> FSettingsBridge;
 };

@@ -6,6 +6,7 @@
 #include "app/uAppParams.h"
 #include "app/uLogger.h"
 #include "browser/uBrowserFrame.h"
+#include "browser/uSettingsBridge.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uVirtualKey.h"
 #include "engine/uWebBrowser.h"
@@ -61,6 +62,7 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
   static_cast<QVBoxLayout *>(centralWidget()->layout())->insertWidget(0, FTabs->Strip());
   Splitter->insertWidget(0, FTabs->Pages());
   Splitter->setStretchFactor(0, 1);
+  FPlugins->ActiveFrame = [this]() { return FTabs->ActiveFrame(); };
   ConnectTabHost();
   ConnectAddressRow();
 
@@ -181,6 +183,7 @@ void TMainForm::ConnectTabHost()
     FPlugins->PluginData(fields);
   };
   FTabs->OnProcessDownload = [this](const QString &input, QString &output) { output = FPlugins->ProcessDownload(input); };
+  FTabs->OnPluginInstall = [this](const QString &name) { FPlugins->Install(name); };
   FTabs->OnPluginUninstall = [this](const QString &name) { FPlugins->Uninstall(name); };
   FTabs->OnPluginSetup = [this](const QString &name) { FPlugins->Setup(name); };
   FTabs->Strip()->OnNewButtonClick = [this]() { CreateNewTab(AboutBlank); };
@@ -506,6 +509,10 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
 {
   return FTabs->AddTab(aURL == AboutBlank, NavigationSection, [&](TBrowserFrame *frame) {
     FPlugins->CopyLists(frame);
+    // The settings page's save keeps the window where it is now.
+    frame->SettingsBridge().SaveSettings = [this]() {
+      SaveSettings(UserSetup(), CurrentPlacement(), SettingsFileName());
+    };
     frame->StartBrowser();
     if (AllowSearch)
       pnlAddress->Rules().NavigateInput(aURL, frame, amCurrentTab);

@@ -115,6 +115,10 @@ void TTabHost::ConnectFrame(TBrowserFrame *AFrame)
     if (OnProcessDownload)
       OnProcessDownload(input, output);
   };
+  AFrame->OnPluginInstall = [this](const QString &name) {
+    if (OnPluginInstall)
+      OnPluginInstall(name);
+  };
   AFrame->OnPluginUninstall = [this](const QString &name) {
     if (OnPluginUninstall)
       OnPluginUninstall(name);

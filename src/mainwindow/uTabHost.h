@@ -88,7 +88,8 @@ public:
   std::function<void(TBrowserFrame *AFrame, const QString &AURL)> OnStartupPageReady;
   // A downloaded file for the plugins; AOutputFile is what becomes of it.
   std::function<void(const QString &AInputFile, QString &AOutputFile)> OnProcessDownload;
-  // The settings page of a tab asks to uninstall a plugin or to open its setup form.
+  // The settings page of a tab asks to install or uninstall a plugin or to open its setup form.
+  std::function<void(const QString &APluginName)> OnPluginInstall;
   std::function<void(const QString &APluginName)> OnPluginUninstall;
   std::function<void(const QString &APluginName)> OnPluginSetup;
   std::function<void(TBrowserFrame *AFrame, int AErrorCode, const QString &AResult, int AExecutionID)>

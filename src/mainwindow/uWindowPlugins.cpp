@@ -1,5 +1,6 @@
 #include "mainwindow/uWindowPlugins.h"
 
+#include "app/uLogger.h"
 #include "browser/uBrowserFrame.h"
 #include "engine/uWebBrowser.h"
 #include "mainwindow/uAppNotification.h"
@@ -67,6 +68,39 @@ void TWindowPlugins::PageSource(const QString &AHTML)
 QString TWindowPlugins::ProcessDownload(const QString &AInputFile) const
 {
   return FHost ? FHost->ProcessFile(AInputFile) : AInputFile;
+}
+
+void TWindowPlugins::Install(const QString &APluginName)
+{
+  const TPluginInfo plugin = FHost ? FHost->GetPluginInfo(APluginName) : TPluginInfo();
+  if (plugin.PluginID.isEmpty()) {
+    InstallFinished(false, QStringLiteral("Plugin není v nabídce serveru."));
+    return;
+  }
+  if (!InstallPlugin) {
+    InstallFinished(false, QStringLiteral("Instalace pluginů není k dispozici."));
+    return;
+  }
+  InstallPlugin(plugin, [this, alive = std::weak_ptr<int>(FAlive)](bool success, const QString &message) {
+    if (!alive.expired())
+      InstallFinished(success, message);
+  });
+}
+
+void TWindowPlugins::InstallFinished(bool ASuccess, const QString &AMessage) const
+{
+  TBrowserFrame *active = ActiveFrame ? ActiveFrame() : nullptr;
+  if (!active)
+    return;
+  if (ASuccess) {
+    if (FHost)
+      RefreshTabs();
+    LogLine(QStringLiteral("PLUGIN | INSTALL | SUCCESS"));
+    active->ShowToastWebView(QStringLiteral("Plugin byl úspěšně nainstalován."), QStringLiteral("info"), 2);
+  } else {
+    LogLine(u"PLUGIN | INSTALL | FAILED: " + AMessage);
+    active->ShowToastWebView(AMessage, QStringLiteral("error"), 3);
+  }
 }
 
 void TWindowPlugins::Uninstall(const QString &APluginName)

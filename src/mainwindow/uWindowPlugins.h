@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 class TBrowserFrame;
@@ -21,6 +22,8 @@ struct TServerInfoHandlers;
 class TWindowPlugins {
 public:
   using TFramesFunc = std::function<QList<TBrowserFrame *>()>;
+  // The outcome of an installation: success, and the message (Czech) for the page.
+  using TInstallDone = std::function<void(bool ASuccess, const QString &AMessage)>;
 
   // AColumn: the window's pnlPlugin; AShowPluginPanel: the window's column, shown or hidden;
   // AWindow gets the plugin-news notification; AFrames gives the window's tabs.
@@ -42,6 +45,9 @@ public:
   void PageSource(const QString &AHTML);
   // The file as the plugins leave it.
   QString ProcessDownload(const QString &AInputFile) const;
+  // The settings page asks to install the offered plugin of that name: its server entry goes to
+  // InstallPlugin; the outcome is logged and shown in the page of the window's active tab.
+  void Install(const QString &APluginName);
   // The settings page asks to uninstall the offered plugin of that name, or for its setup form.
   void Uninstall(const QString &APluginName);
   void Setup(const QString &APluginName);
@@ -50,12 +56,19 @@ public:
   // The server-info consumer's hooks into the host.
   void SetServerInfoHandlers(TServerInfoHandlers &AHandlers) const;
 
+  // Set by the window. Installs APlugin (a server entry) and calls ADone once, on the main
+  // thread; without it installations are refused.
+  std::function<void(const TPluginInfo &APlugin, TInstallDone ADone)> InstallPlugin;
+  // The window's active tab, or none.
+  std::function<TBrowserFrame *()> ActiveFrame;
+
 private:
   // The host panel is in this window's column.
   bool HoldsColumn() const;
   // After an uninstallation: every tab gets the lists, the settings page shows them, the window
   // learns whether there is plugin news.
   void RefreshTabs() const;
+  void InstallFinished(bool ASuccess, const QString &AMessage) const;
 
   QPointer<TPluginManager> FHost;
   QPointer<QWidget> FColumn;
@@ -63,4 +76,6 @@ private:
   QPointer<QObject> FWindow;
   TFramesFunc FFrames;
   QMetaObject::Connection FListsChanged;
+  // Outlives this object in the installation callbacks, which may come after the window closed.
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
