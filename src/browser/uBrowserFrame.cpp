@@ -4,7 +4,7 @@
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
 #include "app/uLogger.h"
-#include "browser/uSettingsBridge.h"
+#include "browser/uScriptText.h"
 #include "browser/uSettingsPageScript.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
@@ -38,8 +38,6 @@ TBrowserFrame::TBrowserFrame(QWidget *AParent, std::unique_ptr<TWebBrowser> ABro
       OnSecurityChanged(this);
   };
   BindBrowserEvents();
-  FSettingsBridge = std::make_unique<TSettingsBridge>(*this);
-  SettingsFillScript = [this]() { return FSettingsBridge->FillScript(); };
 }
 
 TBrowserFrame::~TBrowserFrame()
@@ -172,28 +170,13 @@ void TBrowserFrame::RunScript(const QString &AScript)
     FBrowser->ExecuteScript(AScript);
 }
 
-QString TBrowserFrame::EscapeScriptText(const QString &AText)
-{
-  QString text = AText;
-  text.replace(u'\\', QStringLiteral("\\\\"));
-  text.replace(u'"', QStringLiteral("\\\""));
-  text.remove(u'\r');
-  text.replace(u'\n', QStringLiteral("\\n"));
-  return text;
-}
+QString TBrowserFrame::EscapeScriptText(const QString &AText) { return ScriptText::Escape(AText); }
 
-QString TBrowserFrame::QuoteScriptText(const QString &AText)
+QString TBrowserFrame::QuoteScriptText(const QString &AText) { return ScriptText::Quote(AText); }
+
+QString TBrowserFrame::PluginListScript(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable)
 {
-  // A real script string: quotes, backslashes and line breaks in a message cannot end it early
-  // and turn the rest of the message into script.
-  QString text = AText;
-  text.replace(u'\\', QStringLiteral("\\\\"));
-  text.replace(u'\'', QStringLiteral("\\'"));
-  text.replace(u'\r', QStringLiteral("\\r"));
-  text.replace(u'\n', QStringLiteral("\\n"));
-  text.replace(QChar(0x2028), QStringLiteral("\\u2028"));
-  text.replace(QChar(0x2029), QStringLiteral("\\u2029"));
-  return u'\'' + text + u'\'';
+  return SettingsPageScript::PluginListLines(AInstalled, AAvailable).join(u'\n');
 }
 
 void TBrowserFrame::SelectSection(const QString &ASection)
@@ -207,24 +190,6 @@ void TBrowserFrame::UpdateBrowserPlugins()
     return;
   RunScript(QStringLiteral("clearInstalledPlugins();\nclearAvailablePlugins();\n") +
             PluginListScript(FPlugins, FAvailablePlugins));
-}
-
-QStringList TBrowserFrame::PluginListLines(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable)
-{
-  auto line = [](const char *AFunction, const TPluginInfo &APlugin, const QString &AVersion, bool AFlag) -> QString {
-    QStringList texts;
-    for (const QString &text : {APlugin.PluginName, APlugin.DisplayName, APlugin.Author, AVersion, APlugin.Description})
-      texts << u'"' + EscapeScriptText(text) + u'"';
-    return QString::fromLatin1(AFunction) + u'(' + texts.join(QStringLiteral(", ")) + u", " +
-           (AFlag ? QStringLiteral("true") : QStringLiteral("false")) + u");";
-  };
-  QStringList lines;
-  for (const TPluginInfo &plugin : AInstalled)
-    lines << line("addExtension2", plugin, plugin.InstalledVersion, plugin.HasSetupForm);
-  for (const TPluginInfo &plugin : AAvailable)
-    if (!plugin.IsInstalled || plugin.UpdateAvailable)
-      lines << line("addAvailablePlugin", plugin, plugin.ServerVersion, plugin.IsInstalled);
-  return lines;
 }
 
 void TBrowserFrame::ShowToastWebView(const QString &AMsg, const QString &AToastType, int ADurationSec)

@@ -19,7 +19,6 @@
 
 class TBrowserFrame;
 class TFaviconCache;
-class TSettingsBridge;
 class TWebBrowser;
 
 // The tab events, each a single handler set by the main window.
@@ -107,8 +106,6 @@ public:
   void UpdateBrowserPlugins();
   // The tab's browser, for the commands that act on it directly (zoom, find, developer tools...).
   TWebBrowser *Browser() const { return FBrowser.get(); }
-  // The settings page's side of the tab; the owner sets its hooks.
-  TSettingsBridge &SettingsBridge() const { return *FSettingsBridge; }
   // Runs a script in the page, fire and forget; nothing before the browser exists.
   void RunScript(const QString &AScript);
 
@@ -126,11 +123,7 @@ public:
   static QString QuoteScriptText(const QString &AText);
   // The settings page's lines for the installed plugins, then for the offered ones that are not
   // installed or have an update, one line each.
-  static QStringList PluginListLines(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable);
-  static QString PluginListScript(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable)
-  {
-    return PluginListLines(AInstalled, AAvailable).join(u'\n');
-  }
+  static QString PluginListScript(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable);
   // Top-left corner of a menu of ASize opened at ACursor, kept inside AWorkArea.
   static QPoint PlaceMenu(const QPoint &ACursor, const QSize &ASize, const QRect &AWorkArea);
   // A member of a JSON message as text: a string as it is, a number by its digits, a Boolean as
@@ -166,7 +159,6 @@ public:
   // The key table: true (and the command) when the virtual key with the TKeyModifier bits maps to one.
   std::function<bool(int AVirtualKey, int AModifiers, THotKeyAction &AAction)> FindHotKey;
   // The script that fills the settings page when it has loaded; selectSection is added to it.
-  // The settings bridge's filling unless the owner replaces it.
   std::function<QString()> SettingsFillScript;
   // Makes the context menu of a kind (not shown yet); without it the tab only records the request.
   std::function<QWidget *(TContextMenuKind AKind)> CreateContextMenu;
@@ -238,5 +230,4 @@ private:
   QHash<QString, TMessageRoute> FMessageRoutes;
   std::optional<TContextMenuShow> FLastContextMenu;
   std::unique_ptr<TWebBrowser> FBrowser;
-  std::unique_ptr<TSettingsBridge> FSettingsBridge;
 };

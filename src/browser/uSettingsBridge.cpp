@@ -34,9 +34,10 @@ QString PluginName(const QJsonObject &AMessage)
 } // namespace
 
 TSettingsBridge::TSettingsBridge(TBrowserFrame &AFrame)
-    : ExecutablePath(Platform::ExecutablePath()), ProfileFolder(Folders::BankProfileFolder(AppParams::Bank())),
-      FFrame(AFrame)
+    : QObject(&AFrame), ExecutablePath(Platform::ExecutablePath()),
+      ProfileFolder(Folders::BankProfileFolder(AppParams::Bank())), FFrame(AFrame)
 {
+  FFrame.SettingsFillScript = [this]() { return FillScript(); };
   const auto on = [this](const char *AType, std::function<void(const QJsonObject &)> AHandler) {
     FFrame.SetWebMessageHandler(QString::fromLatin1(AType), wmoMakerPages,
                                 [handler = std::move(AHandler)](const QJsonObject &message, const QString &) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -9,10 +10,11 @@ class TBrowserFrame;
 // The tab's side of the settings page: the script that fills the page, and the page's requests
 // (save the settings with the launch mode, clear browsing data, plugin requests, the PDF handler,
 // the receipts application's version), each accepted only from the maker's pages and answered with
-// the page's toasts. Owned by its tab; everything runs on the main thread.
-class TSettingsBridge {
+// the page's toasts. A child of its tab, made by the tab's owner; main thread only.
+class TSettingsBridge : public QObject {
+  Q_OBJECT
 public:
-  // Registers the page's message types on AFrame.
+  // Registers the page's message types and the filling on AFrame, and becomes its child.
   explicit TSettingsBridge(TBrowserFrame &AFrame);
   TSettingsBridge(const TSettingsBridge &) = delete;
   TSettingsBridge &operator=(const TSettingsBridge &) = delete;

@@ -1,7 +1,7 @@
 #include "browser/uSettingsPageScript.h"
 
 #include "app/uAppSettings.h"
-#include "browser/uBrowserFrame.h"
+#include "browser/uScriptText.h"
 #include "server/WebVersion.h"
 
 #include <QJsonArray>
@@ -65,6 +65,24 @@ QString CheckRadio(const QString &AName, const QString &AValue)
                  Literal(AValue) + u") + '\"]').checked = true;");
 }
 
+QStringList PluginListLines(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable)
+{
+  auto line = [](const char *AFunction, const TPluginInfo &APlugin, const QString &AVersion, bool AFlag) -> QString {
+    QStringList texts;
+    for (const QString &text : {APlugin.PluginName, APlugin.DisplayName, APlugin.Author, AVersion, APlugin.Description})
+      texts << u'"' + ScriptText::Escape(text) + u'"';
+    return QString::fromLatin1(AFunction) + u'(' + texts.join(QStringLiteral(", ")) + u", " +
+           (AFlag ? QStringLiteral("true") : QStringLiteral("false")) + u");";
+  };
+  QStringList lines;
+  for (const TPluginInfo &plugin : AInstalled)
+    lines << line("addExtension2", plugin, plugin.InstalledVersion, plugin.HasSetupForm);
+  for (const TPluginInfo &plugin : AAvailable)
+    if (!plugin.IsInstalled || plugin.UpdateAvailable)
+      lines << line("addAvailablePlugin", plugin, plugin.ServerVersion, plugin.IsInstalled);
+  return lines;
+}
+
 QString SelectSectionLine(const QString &ASection) { return Call("selectSection", Literal(ASection)); }
 
 QString FillScript(TUserSetup &ASetup, const TAppVersion &AVersion, TLaunchMode AMode,
@@ -109,7 +127,7 @@ QString FillScript(TUserSetup &ASetup, const TAppVersion &AVersion, TLaunchMode 
   lines << Guarded(u"var el=document.getElementById(\"ipAddress\");if(el) el.textContent=" + Literal(AVersion.IPAddress) +
                    u';');
 
-  for (const QString &line : TBrowserFrame::PluginListLines(AInstalled, AAvailable))
+  for (const QString &line : PluginListLines(AInstalled, AAvailable))
     lines << Guarded(line);
   return lines.join(u'\n');
 }

@@ -28,6 +28,9 @@ QString CheckRadio(const QString &AName, const QString &AValue);
 // ASetup.
 QString FillScript(TUserSetup &ASetup, const TAppVersion &AVersion, TLaunchMode AMode,
                    const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable);
+// The page's lines for the installed plugins, then for the offered ones that are not installed or
+// have an update, one line each (texts escaped as ScriptText::Escape does).
+QStringList PluginListLines(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable);
 // The line that shows a section of the page.
 QString SelectSectionLine(const QString &ASection);
 

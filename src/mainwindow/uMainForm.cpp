@@ -510,7 +510,8 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
   return FTabs->AddTab(aURL == AboutBlank, NavigationSection, [&](TBrowserFrame *frame) {
     FPlugins->CopyLists(frame);
     // The settings page's save keeps the window where it is now.
-    frame->SettingsBridge().SaveSettings = [this]() {
+    auto *settingsBridge = new TSettingsBridge(*frame);
+    settingsBridge->SaveSettings = [this]() {
       SaveSettings(UserSetup(), CurrentPlacement(), SettingsFileName());
     };
     frame->StartBrowser();

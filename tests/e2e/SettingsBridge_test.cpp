@@ -148,7 +148,11 @@ protected:
   // Opens APath of the server in a new tab of the running program.
   void Open(const QString &APath)
   {
-    TProgramRunner::Run(Msg, {QStringLiteral("open"), QStringLiteral("0"), FServer.URL(APath)}, 30000);
+    QProcess msg;
+    msg.setProcessChannelMode(QProcess::ForwardedChannels);
+    msg.start(Msg, {QStringLiteral("open"), QStringLiteral("0"), FServer.URL(APath)});
+    ASSERT_TRUE(msg.waitForFinished(30000));
+    EXPECT_EQ(msg.exitCode(), 0) << "tarvo-msg open " << APath.toStdString();
   }
 
   TTestEnvironment FEnvironment;
@@ -255,7 +259,8 @@ TEST_F(SettingsBridgeE2E, ThePageIsFilledSavesAndAsksAndOnlyTheMakersPageIsHeard
     const QString step = QString::fromUtf8(v.Step);
     Open(u"/Tarvo/settings.html?step=" + step);
     const QJsonObject found = WaitForCall(step, QStringLiteral("showToast"), QString::fromUtf8(v.Toast));
-    EXPECT_FALSE(found.isEmpty()) << v.Step << QJsonDocument(Record(step)).toJson().toStdString();
+    EXPECT_FALSE(found.isEmpty()) << v.Step << QJsonDocument(Record(step)).toJson().toStdString()
+                                  << LogMessages(log).mid(LogMessages(log).size() - 40).join(u'\n').toStdString();
     // By now the public address is known: it is shown as text, nothing of it runs.
     EXPECT_EQ(found.value(u"ip").toString(), PublicIP) << v.Step;
     EXPECT_FALSE(CallNames(found).contains(u"alert")) << v.Step;
@@ -266,7 +271,7 @@ TEST_F(SettingsBridgeE2E, ThePageIsFilledSavesAndAsksAndOnlyTheMakersPageIsHeard
   const QString evil = FServer.URL(QStringLiteral("/evil.html?step=save-evil"));
   Open(QStringLiteral("/evil.html?step=save-evil"));
   ASSERT_TRUE(WaitFor([&]() { return LogMessages(log).contains(u"WEB_MESSAGE | REJECTED | settings | SOURCE=" + evil); }, 90000))
-      << LogMessages(log).join(u'\n').toStdString();
+      << LogMessages(log).join(u'\n').toStdString() << tarvo.Output().toStdString();
   EXPECT_EQ(ReadFileBytes(SettingsFile()), kept);
 
   EXPECT_TRUE(tarvo.Terminate());

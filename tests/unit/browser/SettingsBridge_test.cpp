@@ -228,7 +228,7 @@ protected:
     auto browser = std::make_unique<TFakeWebBrowser>();
     Fake = browser.get();
     Frame = std::make_unique<TBrowserFrame>(nullptr, std::move(browser));
-    TSettingsBridge &bridge = Frame->SettingsBridge();
+    auto &bridge = *new TSettingsBridge(*Frame);
     QDir().mkpath(Environment.Root() + u"/bin");
     bridge.ExecutablePath = Environment.Root() + u"/bin/tarvo";
     bridge.ProfileFolder = Environment.Root() + u"/Bank0";
