@@ -1,5 +1,6 @@
 #include "app/AppConst.h"
 
+#include <QDir>
 #include <QtGlobal>
 
 namespace AppConst {
@@ -21,6 +22,12 @@ QString MakerBaseURL()
 QString PublicIPServiceURL() { return FromEnv("TARVO_PUBLIC_IP_URL", TARVO_DEFAULT_PUBLIC_IP_URL); }
 QString ISTPHost() { return FromEnv("TARVO_ISTP_HOST", TARVO_DEFAULT_ISTP_HOST); }
 QString TranslateHost() { return FromEnv("TARVO_TRANSLATE_HOST", TARVO_DEFAULT_TRANSLATE_HOST); }
+
+QString ProgramyRoot()
+{
+  const QString root = qEnvironmentVariable("TARVO_PROGRAMY_ROOT");
+  return root.isEmpty() ? QDir::homePath() : QDir::cleanPath(root);
+}
 
 TBuildVersion BuildVersion() { return {TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR, TARVO_VERSION_PATCH}; }
 

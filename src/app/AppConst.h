@@ -17,6 +17,9 @@ QString PublicIPServiceURL();
 QString ISTPHost();
 // Web translation service host, or TARVO_TRANSLATE_HOST.
 QString TranslateHost();
+// The folder that stands for "C:\" in the receipts application's paths: TARVO_PROGRAMY_ROOT, or
+// the home folder.
+QString ProgramyRoot();
 
 struct TBuildVersion {
   int Major;

@@ -4,7 +4,9 @@
 #include "platform/uPlatform.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QMetaObject>
 
 #include <stdexcept>
@@ -66,18 +68,46 @@ bool HasKnownScheme(const QString &AURL)
   return false;
 }
 
-TLaunchMode DetectLaunchMode(const QString &AExecutablePath)
+namespace {
+// The executable's path without its extension; the markers add theirs.
+QString MarkerBase(const QString &AExecutablePath)
 {
-  const QFileInfo exe(AExecutablePath);
-  const QString suffix = exe.suffix();
+  const QString suffix = QFileInfo(AExecutablePath).suffix();
   QString base = AExecutablePath;
   if (!suffix.isEmpty())
     base.chop(suffix.size() + 1);
+  return base;
+}
+} // namespace
+
+TLaunchMode DetectLaunchMode(const QString &AExecutablePath)
+{
+  const QString base = MarkerBase(AExecutablePath);
   if (QFileInfo::exists(base + u".vant"))
     return lmVant;
   if (QFileInfo::exists(base + u".kelm"))
     return lmKelm;
   return lmTarvo;
+}
+
+bool WriteLaunchModeMarkers(const QString &AExecutablePath, const QString &AWord, QString *AError)
+{
+  const QString base = MarkerBase(AExecutablePath);
+  for (const char16_t *extension : {u".tarvo", u".kelm", u".vant"}) {
+    QFile marker(base + QStringView(extension));
+    if (marker.exists() && !marker.remove()) {
+      *AError = marker.fileName() + u": " + marker.errorString();
+      return false;
+    }
+  }
+  if (AWord != u"kelm" && AWord != u"vant")
+    return true;
+  QSaveFile marker(base + u'.' + AWord);
+  if (!marker.open(QIODevice::WriteOnly) || marker.write(AWord.toUtf8()) < 0 || !marker.commit()) {
+    *AError = marker.fileName() + u": " + marker.errorString();
+    return false;
+  }
+  return true;
 }
 
 QString WindowClassName(TLaunchMode AMode)

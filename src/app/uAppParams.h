@@ -20,6 +20,11 @@ bool HasKnownScheme(const QString &AURL);
 
 // Marker files next to the executable: Base.vant wins over Base.kelm.
 TLaunchMode DetectLaunchMode(const QString &AExecutablePath);
+// Makes AWord ("kelm", "vant") the launch mode of the next start: the ".tarvo", ".kelm" and
+// ".vant" markers are deleted, then the one of AWord is written holding the word (UTF-8, no
+// byte-order mark); any other word leaves none, which is mode tarvo. False, with the reason, when a
+// marker could not be deleted or written (a read-only program folder).
+bool WriteLaunchModeMarkers(const QString &AExecutablePath, const QString &AWord, QString *AError);
 QString WindowClassName(TLaunchMode AMode);
 QString LaunchModeStatusText(TLaunchMode AMode);
 QString LaunchModeName(TLaunchMode AMode);

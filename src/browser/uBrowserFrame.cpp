@@ -4,6 +4,8 @@
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
 #include "app/uLogger.h"
+#include "browser/uScriptText.h"
+#include "browser/uSettingsPageScript.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
 #include "favicons/uFaviconCache.h"
@@ -168,28 +170,13 @@ void TBrowserFrame::RunScript(const QString &AScript)
     FBrowser->ExecuteScript(AScript);
 }
 
-QString TBrowserFrame::EscapeScriptText(const QString &AText)
-{
-  QString text = AText;
-  text.replace(u'\\', QStringLiteral("\\\\"));
-  text.replace(u'"', QStringLiteral("\\\""));
-  text.remove(u'\r');
-  text.replace(u'\n', QStringLiteral("\\n"));
-  return text;
-}
+QString TBrowserFrame::EscapeScriptText(const QString &AText) { return ScriptText::Escape(AText); }
 
-QString TBrowserFrame::QuoteScriptText(const QString &AText)
+QString TBrowserFrame::QuoteScriptText(const QString &AText) { return ScriptText::Quote(AText); }
+
+QString TBrowserFrame::PluginListScript(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable)
 {
-  // A real script string: quotes, backslashes and line breaks in a message cannot end it early
-  // and turn the rest of the message into script.
-  QString text = AText;
-  text.replace(u'\\', QStringLiteral("\\\\"));
-  text.replace(u'\'', QStringLiteral("\\'"));
-  text.replace(u'\r', QStringLiteral("\\r"));
-  text.replace(u'\n', QStringLiteral("\\n"));
-  text.replace(QChar(0x2028), QStringLiteral("\\u2028"));
-  text.replace(QChar(0x2029), QStringLiteral("\\u2029"));
-  return u'\'' + text + u'\'';
+  return SettingsPageScript::PluginListLines(AInstalled, AAvailable).join(u'\n');
 }
 
 void TBrowserFrame::SelectSection(const QString &ASection)
@@ -203,24 +190,6 @@ void TBrowserFrame::UpdateBrowserPlugins()
     return;
   RunScript(QStringLiteral("clearInstalledPlugins();\nclearAvailablePlugins();\n") +
             PluginListScript(FPlugins, FAvailablePlugins));
-}
-
-QString TBrowserFrame::PluginListScript(const QList<TPluginInfo> &AInstalled, const QList<TPluginInfo> &AAvailable)
-{
-  auto line = [](const char *AFunction, const TPluginInfo &APlugin, const QString &AVersion, bool AFlag) -> QString {
-    QStringList texts;
-    for (const QString &text : {APlugin.PluginName, APlugin.DisplayName, APlugin.Author, AVersion, APlugin.Description})
-      texts << u'"' + EscapeScriptText(text) + u'"';
-    return QString::fromLatin1(AFunction) + u'(' + texts.join(QStringLiteral(", ")) + u", " +
-           (AFlag ? QStringLiteral("true") : QStringLiteral("false")) + u");";
-  };
-  QStringList lines;
-  for (const TPluginInfo &plugin : AInstalled)
-    lines << line("addExtension2", plugin, plugin.InstalledVersion, plugin.HasSetupForm);
-  for (const TPluginInfo &plugin : AAvailable)
-    if (!plugin.IsInstalled || plugin.UpdateAvailable)
-      lines << line("addAvailablePlugin", plugin, plugin.ServerVersion, plugin.IsInstalled);
-  return lines.join(u'\n');
 }
 
 void TBrowserFrame::ShowToastWebView(const QString &AMsg, const QString &AToastType, int ADurationSec)
@@ -325,7 +294,7 @@ void TBrowserFrame::FillSettingsPage()
   if (!FNavigationSection.isEmpty()) {
     if (!script.isEmpty())
       script += u'\n';
-    script += QStringLiteral("selectSection(\"%1\");").arg(EscapeScriptText(FNavigationSection));
+    script += SettingsPageScript::SelectSectionLine(FNavigationSection);
   }
   FNavigationSection.clear();
   if (!script.isEmpty())
@@ -464,14 +433,18 @@ void TBrowserFrame::DoGetFaviconCompleted(bool ASucceeded, const QByteArray &APN
 
 QString TBrowserFrame::JsonMemberText(const QJsonObject &AObject, const QString &AName)
 {
-  const QJsonValue value = AObject.value(AName);
-  switch (value.type()) {
+  return JsonValueText(AObject.value(AName));
+}
+
+QString TBrowserFrame::JsonValueText(const QJsonValue &AValue)
+{
+  switch (AValue.type()) {
   case QJsonValue::String:
-    return value.toString();
+    return AValue.toString();
   case QJsonValue::Bool:
-    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return AValue.toBool() ? QStringLiteral("true") : QStringLiteral("false");
   case QJsonValue::Double:
-    return ScriptResultJson(value.toDouble()); // the shortest text: "5", "2.5"
+    return ScriptResultJson(AValue.toDouble()); // the shortest text: "5", "2.5"
 
   default:
     return QString();

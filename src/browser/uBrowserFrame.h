@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -105,6 +106,8 @@ public:
   void UpdateBrowserPlugins();
   // The tab's browser, for the commands that act on it directly (zoom, find, developer tools...).
   TWebBrowser *Browser() const { return FBrowser.get(); }
+  // Runs a script in the page, fire and forget; nothing before the browser exists.
+  void RunScript(const QString &AScript);
 
   // JSON messages whose "type" is AType go to AHandler with the sending page's address;
   // with wmoMakerPages, messages from any other page are dropped.
@@ -126,6 +129,7 @@ public:
   // A member of a JSON message as text: a string as it is, a number by its digits, a Boolean as
   // "true" or "false", anything else (and a missing member) as the empty text.
   static QString JsonMemberText(const QJsonObject &AObject, const QString &AName);
+  static QString JsonValueText(const QJsonValue &AValue);
 
   // Events.
   TNotifyEvent OnTitleChanged;
@@ -198,7 +202,6 @@ private:
   void DoBrowserGotFocus();
   void DoWebResourceRequested(TWebResourceRequest &ARequest);
   void FillSettingsPage();
-  void RunScript(const QString &AScript);
   void LoadPendingURL();
 
   bool FClosing = false;

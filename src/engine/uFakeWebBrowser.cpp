@@ -67,14 +67,14 @@ void TFakeWebBrowser::ClearCache(TCompletionHandler AHandler)
 {
   Calls << QStringLiteral("ClearCache");
   if (AHandler)
-    AHandler(true);
+    AHandler(ClearingSucceeds);
 }
 
 void TFakeWebBrowser::ClearBrowsingDataAll(TCompletionHandler AHandler)
 {
   Calls << QStringLiteral("ClearBrowsingDataAll");
   if (AHandler)
-    AHandler(true);
+    AHandler(ClearingSucceeds);
 }
 
 void TFakeWebBrowser::SimulateNavigation(const QString &AURL, bool ASucceeded)

@@ -81,6 +81,8 @@ public:
   void ClearBrowsingDataAll(TCompletionHandler AHandler) override;
 
   // The engine's side, driven by the test.
+  // What the clearing calls report.
+  bool ClearingSucceeds = true;
   // The browser is ready: OnAfterCreated.
   void CompleteCreation();
   // A whole navigation: start, address, content, history, DOM, completion. On failure only the

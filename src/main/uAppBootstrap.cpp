@@ -7,6 +7,7 @@
 #include "app/uCommandLineInfo.h"
 #include "app/uFolders.h"
 #include "app/uLogger.h"
+#include "app/uPendingStorageClear.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebEnvironment.h"
 #include "mainwindow/uBankBranding.h"
@@ -144,12 +145,17 @@ int RunTarvo(int argc, char **argv)
     break;
   }
 
+  // Site data that "clear all data" could not reach while the engine ran, before it opens the profile.
+  const QString clearLine = PendingStorageClear::RunPending(Folders::BankProfileFolder(AppParams::Bank()));
+
   // The engine loader with the bank's folder. Freed in reverse: the windows, then the process's
   // stores, then the profile, whose pages went with the windows.
   TWebEnvironment environment(Folders::BankProfileFolder(AppParams::Bank()));
   TProcessContext context(&environment);
   context.Open(settingsLog);
   LogLine(claimLine);
+  if (!clearLine.isEmpty())
+    LogLine(clearLine);
   TWindowList windows(context);
   windows.Open(AppParams::GetURLParam());
   Platform::InstallTerminationHandler([&windows]() { windows.CloseAll(); });

@@ -6,6 +6,7 @@
 #include "app/uAppParams.h"
 #include "app/uLogger.h"
 #include "browser/uBrowserFrame.h"
+#include "browser/uSettingsBridge.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uVirtualKey.h"
 #include "engine/uWebBrowser.h"
@@ -567,6 +568,11 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
   return FTabs->AddTab(aURL == AboutBlank, NavigationSection, [&](TBrowserFrame *frame) {
     FPlugins->CopyLists(frame);
     frame->CreateContextMenu = [this](TContextMenuKind kind) -> QWidget * { return CreateContextMenu(kind); };
+    // The settings page's save keeps the window where it is now.
+    auto *settingsBridge = new TSettingsBridge(*frame);
+    settingsBridge->SaveSettings = [this]() {
+      SaveSettings(UserSetup(), CurrentPlacement(), SettingsFileName());
+    };
     frame->StartBrowser();
     if (AllowSearch)
       pnlAddress->Rules().NavigateInput(aURL, frame, amCurrentTab);

@@ -55,13 +55,7 @@ QString MakeSourceFileName(const QString &AURL)
   return u"Source_" + name;
 }
 
-QString ProgramyRoot()
-{
-  const QString root = qEnvironmentVariable("TARVO_PROGRAMY_ROOT");
-  return root.isEmpty() ? QDir::homePath() : QDir::cleanPath(root);
-}
-
-QString ReceiptsFileName() { return ProgramyRoot() + u"/Programy/Web.txt"; }
+QString ReceiptsFileName() { return AppConst::ProgramyRoot() + u"/Programy/Web.txt"; }
 
 TReplaceFileError::TReplaceFileError(const QString &AMessage, bool AMoveFailed)
     : std::runtime_error(AMessage.toStdString()), FMoveFailed(AMoveFailed)

@@ -30,10 +30,7 @@ QString DecodeScriptResult(const QString &AResult);
 // "Source_" + the address without scheme, "www." and a trailing "/", with separators as "_".
 QString MakeSourceFileName(const QString &AURL);
 
-// The folder that stands for "C:\" in the receipts application's paths: TARVO_PROGRAMY_ROOT, or
-// the home folder.
-QString ProgramyRoot();
-// <root>/Programy/Web.txt
+// <root>/Programy/Web.txt under AppConst::ProgramyRoot
 QString ReceiptsFileName();
 
 // Putting a file in place failed; MoveFailed tells the last step (the move) from the writing.

@@ -1,5 +1,8 @@
 // The maker's pages in the real web engine, driven the way the browser drives them: filled by
 // script, answering through chrome.webview.postMessage.
+#include "app/uAppSettings.h"
+#include "browser/uSettingsPageScript.h"
+#include "server/WebVersion.h"
 #include "support/MakerServerProcess.h"
 #include "support/TestEnvironment.h"
 
@@ -246,4 +249,52 @@ TEST_F(MakerPages, NewsPageMarksTheReleasesAfterTheRunningVersion)
   EXPECT_EQ(result.value(u"newer").toString(), QStringLiteral("Novinka"));
   EXPECT_EQ(result.value(u"same").toString(), QStringLiteral("Vaše verze"));
   EXPECT_EQ(result.value(u"version").toString(), QStringLiteral("1.0.0"));
+}
+
+// The program's own filling script in the real page: values full of quotes, backslashes and markup
+// are shown exactly, the outside address stays text, and a missing page function stops nothing.
+TEST_F(MakerPages, TheProgramsFillingShowsEveryValueExactly)
+{
+  TUserSetup setup;
+  SetDefaultSettings(setup);
+  setup.StartupURLs = {QStringLiteral("https://a.cz/?q=\"'\\</script>")};
+  setup.System.Protocol = {QStringLiteral("Pro\"t'x\\</script>"), QStringLiteral(".pdf")};
+  setup.System.IgnoreCloseURL.Add(QStringLiteral("tisk\"</script>"));
+  setup.General.DefaultTLD = QStringLiteral(".c\"z");
+  setup.Design.FontSize = 11;
+  TAppVersion version;
+  version.VersionApp = QStringLiteral("1.0.0");
+  version.ChromiumVer = QStringLiteral("102.0.5005.177");
+  version.IPAddress = QStringLiteral("1.2.3.4\");alert(1);//");
+  const QByteArray fill = (SettingsPageScript::FillScript(setup, version, lmVant, {}, {}) + u'\n' +
+                           SettingsPageScript::SelectSectionLine(QStringLiteral("istp")))
+                              .toUtf8();
+  const QByteArray expression = R"js((function () {
+  var texts = function (id) { return Array.prototype.map.call(document.querySelectorAll("#" + id + " .url"), function (e) { return e.textContent; }); };
+  return JSON.stringify({
+    alerted: !!window.__alerted,
+    startup: texts("startupList"),
+    ignore: texts("ignoreList"),
+    protocolName: document.getElementById("protocolName").value,
+    tld: document.getElementById("domainTLD").value,
+    ip: document.getElementById("ipAddress").textContent,
+    formName: document.querySelector('input[name="gen_formName"]:checked').value,
+    menuSize: document.querySelector('input[name="gen_menuSize"]:checked').value,
+    section: document.querySelector(".section.active").id
+  });
+})())js";
+  // A page function gone missing fails its own line only.
+  const QJsonObject result = RunPage(QStringLiteral("settings.html"),
+                                     FakeBridge + "window.alert = function () { window.__alerted = true; };\n"
+                                                  "delete window.setKnIconsSwitch;\n" + fill,
+                                     expression);
+  EXPECT_FALSE(result.value(u"alerted").toBool(true));
+  EXPECT_EQ(result.value(u"startup").toArray(), QJsonArray{QStringLiteral("https://a.cz/?q=\"'\\</script>")});
+  EXPECT_TRUE(result.value(u"ignore").toArray().contains(QStringLiteral("tisk\"</script>")));
+  EXPECT_EQ(result.value(u"protocolName").toString(), QStringLiteral("Pro\"t'x\\</script>"));
+  EXPECT_EQ(result.value(u"tld").toString(), QStringLiteral(".c\"z"));
+  EXPECT_EQ(result.value(u"ip").toString(), QStringLiteral("1.2.3.4\");alert(1);//"));
+  EXPECT_EQ(result.value(u"formName").toString(), QStringLiteral("vant"));
+  EXPECT_EQ(result.value(u"menuSize").toString(), QStringLiteral("11"));
+  EXPECT_EQ(result.value(u"section").toString(), QStringLiteral("istp"));
 }

@@ -1,6 +1,7 @@
 #include "app/uAppParams.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -103,4 +104,43 @@ TEST(LaunchMode, MarkerFilesNextToTheExecutable)
   // An extension of the executable is replaced, not kept.
   WriteFileBytes(environment.Root() + u"/browser.kelm", "");
   EXPECT_EQ(AppParams::DetectLaunchMode(environment.Root() + u"/browser.exe"), lmKelm);
+}
+
+TEST(LaunchMode, WrittenMarkersAreReadBackAtTheNextStart)
+{
+  TTestEnvironment environment;
+  const QString folder = environment.Root() + u"/bin";
+  QDir().mkpath(folder);
+  const QString exe = folder + u"/tarvo.exe";
+  const auto markers = [&folder]() { return QDir(folder).entryList(QDir::Files, QDir::Name); };
+  const struct {
+    const char *Word;
+    QStringList Files;
+    TLaunchMode Mode;
+  } cases[] = {
+      {"kelm", {QStringLiteral("tarvo.kelm")}, lmKelm},
+      {"vant", {QStringLiteral("tarvo.vant")}, lmVant},
+      {"tarvo", {}, lmTarvo},
+      {"kelm", {QStringLiteral("tarvo.kelm")}, lmKelm},
+      {"", {}, lmTarvo},
+      {"../x", {}, lmTarvo},
+  };
+  // A stray marker of the old kind goes too.
+  WriteFileBytes(folder + u"/tarvo.tarvo", "tarvo");
+  for (const auto &c : cases) {
+    QString error;
+    EXPECT_TRUE(AppParams::WriteLaunchModeMarkers(exe, QString::fromUtf8(c.Word), &error)) << error.toStdString();
+    EXPECT_EQ(markers(), c.Files) << c.Word;
+    EXPECT_EQ(AppParams::DetectLaunchMode(exe), c.Mode) << c.Word;
+    for (const QString &file : c.Files)
+      EXPECT_EQ(ReadFileBytes(folder + u'/' + file), QByteArray(c.Word)) << "no byte-order mark";
+  }
+
+  // A marker that cannot be deleted (here a folder in its place, which fails for root as well as
+  // a read-only program folder does for a user) is reported.
+  QDir().mkpath(folder + u"/tarvo.vant/x");
+  QString error;
+  EXPECT_FALSE(AppParams::WriteLaunchModeMarkers(exe, QStringLiteral("kelm"), &error));
+  EXPECT_TRUE(error.contains(u"tarvo.vant")) << error.toStdString();
+  EXPECT_FALSE(AppParams::WriteLaunchModeMarkers(exe, QStringLiteral("tarvo"), &error));
 }

@@ -887,7 +887,7 @@ TEST_F(BrowserFrameTest, InternalPagesGetTheirScripts)
   Frame->SettingsFillScript = []() { return QStringLiteral("fill();"); };
   Frame->SetNavigationSection(QStringLiteral("oaplikaci"));
   Open(MakerPage() + u"?x=1");
-  EXPECT_EQ(ScriptTexts(), QStringList{QStringLiteral("fill();\nselectSection(\"oaplikaci\");")});
+  EXPECT_EQ(ScriptTexts(), QStringList{QStringLiteral("fill();\ntry{selectSection(\"oaplikaci\");}catch(e){}")});
   EXPECT_TRUE(Frame->NavigationSection().isEmpty());
 
   Fake->Scripts.clear();
