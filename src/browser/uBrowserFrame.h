@@ -105,6 +105,8 @@ public:
   void UpdateBrowserPlugins();
   // The tab's browser, for the commands that act on it directly (zoom, find, developer tools...).
   TWebBrowser *Browser() const { return FBrowser.get(); }
+  // Puts ABar above the page, across the tab (a bar that asks something about the page).
+  void AddTopBar(QWidget *ABar);
 
   // JSON messages whose "type" is AType go to AHandler with the sending page's address;
   // with wmoMakerPages, messages from any other page are dropped.

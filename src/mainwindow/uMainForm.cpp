@@ -24,7 +24,10 @@
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uTabSheet.h"
+#include "mainwindow/uURLDisplay.h"
 #include "mainwindow/uWindowPlugins.h"
+#include "passwords/uSavedSitesPopup.h"
+#include "passwords/uTabPasswords.h"
 #include "server/WebVersion.h"
 #include "ui/uGlyphButton.h"
 #include "ui/uWindowEdgeResizer.h"
@@ -195,6 +198,7 @@ void TMainForm::ConnectAddressRow()
     return CreateNewTab(url, allowSearch, section);
   };
   rules.OpenNewWindow = [this](const QString &url) { FBankWindows->OpenNewWindow(url); };
+  connect(pnlAddress->URLDisplay->btnPasswords, &QAbstractButton::clicked, this, &TMainForm::ShowSavedPasswords);
 }
 
 void TMainForm::ApplyScaledSizes()
@@ -506,12 +510,34 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
 {
   return FTabs->AddTab(aURL == AboutBlank, NavigationSection, [&](TBrowserFrame *frame) {
     FPlugins->CopyLists(frame);
+    AttachPasswords(frame);
     frame->StartBrowser();
     if (AllowSearch)
       pnlAddress->Rules().NavigateInput(aURL, frame, amCurrentTab);
     else
       frame->Navigate(aURL);
   });
+}
+
+void TMainForm::AttachPasswords(TBrowserFrame *AFrame)
+{
+  if (!FContext.Passwords())
+    return;
+  const TSecuritySetup &security = UserSetup().Security;
+  auto *passwords = new TTabPasswords(AFrame, FContext.Passwords(), security.SavePassword, security.AutoFillPassword);
+  connect(passwords, &TTabPasswords::KeyIconChanged, this, [this, AFrame]() {
+    if (AFrame == FTabs->ActiveFrame())
+      pnlAddress->UpdatePasswordButton();
+  });
+}
+
+void TMainForm::ShowSavedPasswords()
+{
+  if (!FContext.Passwords())
+    return;
+  TGlyphButton *key = pnlAddress->URLDisplay->btnPasswords;
+  auto *popup = new TSavedSitesPopup(this, FContext.Passwords());
+  popup->ShowAt(key->mapToGlobal(QPoint(0, key->height())));
 }
 
 void TMainForm::OpenInternalPage(const QString &AVirtualURL, const QString &ASuffix)

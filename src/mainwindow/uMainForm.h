@@ -122,6 +122,9 @@ private:
   void ActiveTabChanged(TBrowserFrame *AFrame, bool AAwaitingAddress);
   void ActiveSecurityChanged(TBrowserFrame *AFrame);
   void StartupPageReady(TBrowserFrame *AFrame, const QString &AURL);
+  // Saved passwords: the tab's part (with the settings of now) and the key icon's list.
+  void AttachPasswords(TBrowserFrame *AFrame);
+  void ShowSavedPasswords();
 
   TProcessContext &FContext;
   QString FStartURL;

@@ -13,6 +13,7 @@ class TFaviconCache;
 class TFavoritesManager;
 class THistoryManager;
 class TImageList;
+class TPasswordManager;
 class TPluginManager;
 class TWebEnvironment;
 
@@ -41,6 +42,8 @@ public:
   TImageList *FaviconImages() const { return FFaviconImages.get(); }
   TFaviconCache *FaviconCache() const { return FFaviconCache.get(); }
   TPluginManager *PluginManager() const { return FPluginManager.get(); }
+  // Saved passwords of the bank; none before Open.
+  TPasswordManager *Passwords() const { return FPasswords.get(); }
 
   // AHandler runs on the main thread once the engine environment is ready, at once when it is
   // ready already; not when AOwner is gone by then.
@@ -72,6 +75,7 @@ private:
   std::unique_ptr<TImageList> FFaviconImages;
   std::unique_ptr<TFaviconCache> FFaviconCache;
   std::unique_ptr<TPluginManager> FPluginManager;
+  std::unique_ptr<TPasswordManager> FPasswords;
   QString FHistoryFileName;
   std::function<void(const QString &)> FWindowOpener;
   QList<TListener<std::function<void()>>> FReadyListeners;
