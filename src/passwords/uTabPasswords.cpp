@@ -46,6 +46,8 @@ QString TTabPasswords::CurrentOrigin() const
   return PasswordOrigin::IsEligible(url) ? PasswordOrigin::Of(url) : QString();
 }
 
+TPasswordBar *TTabPasswords::Bar() const { return FBar; }
+
 bool TTabPasswords::ShowsKeyIcon() const { return !FKeyOrigin.isEmpty() && FKeyOrigin == CurrentOrigin(); }
 
 void TTabPasswords::ProgramMessage(const QString &AKind, const QString &AData, const QString &ASource)

@@ -27,7 +27,7 @@ public:
   // the address bar shows the key icon.
   bool ShowsKeyIcon() const;
   // The bar, once a question has been asked in this tab.
-  TPasswordBar *Bar() const { return FBar; }
+  TPasswordBar *Bar() const;
 
 Q_SIGNALS:
   // ShowsKeyIcon may have changed.
