@@ -15,6 +15,7 @@
 #include "mainwindow/uProcessContext.h"
 #include "passwords/uPasswordBar.h"
 #include "passwords/uPasswordChooser.h"
+#include "passwords/uSecretServiceStore.h"
 #include "passwords/uTabPasswords.h"
 #include "support/LocalHttpServer.h"
 #include "support/SecretService.h"
@@ -33,6 +34,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -83,6 +85,7 @@ private Q_SLOTS:
   void autofillOffFillsNothing();
   void savePasswordOffShowsNoBar();
   void severalAccountsOfferAChooserAndFramesGetNothing();
+  void storeKeepsBanksApartAndRemovesOneSignIn();
   void cleanupTestCase();
 
 private:
@@ -298,6 +301,60 @@ void TPasswordsTest::severalAccountsOfferAChooserAndFramesGetNothing()
   QTRY_VERIFY_WITH_TIMEOUT(Eval(frame, inner).startsWith(u"\"ready:"), PageTimeout);
   QTest::qWait(1500);
   QCOMPARE(Eval(frame, inner), QStringLiteral("\"ready:\""));
+}
+
+namespace {
+
+// The store's answer to one call, waited for.
+template <typename TCall> std::optional<std::pair<TPasswordStoreResult, QList<TSavedLogin>>> Answer(TCall ACall)
+{
+  std::optional<std::pair<TPasswordStoreResult, QList<TSavedLogin>>> answer;
+  ACall([&](TPasswordStoreResult result, const QList<TSavedLogin> &logins) { answer = {result, logins}; });
+  QTest::qWaitFor([&]() { return answer.has_value(); }, PageTimeout);
+  return answer;
+}
+
+TPasswordStoreResult Done(const std::function<void(TPasswordStore::TResultHandler)> &ACall)
+{
+  std::optional<TPasswordStoreResult> answer;
+  ACall([&](TPasswordStoreResult result) { answer = result; });
+  QTest::qWaitFor([&]() { return answer.has_value(); }, PageTimeout);
+  return answer.value_or(psrFailed);
+}
+
+} // namespace
+
+void TPasswordsTest::storeKeepsBanksApartAndRemovesOneSignIn()
+{
+  TSecretServiceStore bank0(0), bank2(2);
+  const QString site = QStringLiteral("https://bank.example");
+  for (const TSavedLogin &login : {TSavedLogin{site, "novak", "a"}, TSavedLogin{site, "svoboda", "b"},
+                                   TSavedLogin{"https://other.example", "novak", "c"}})
+    QCOMPARE(Done([&](auto handler) { bank0.Save(login, handler); }), psrDone);
+  QCOMPARE(Done([&](auto handler) { bank2.Save({site, "novak", "bank2"}, handler); }), psrDone);
+
+  auto found = Answer([&](auto handler) { bank0.Find(site, handler); });
+  QVERIFY(found && found->first == psrDone);
+  QCOMPARE(found->second.size(), 2);
+  QCOMPARE(found->second[0].UserName, QStringLiteral("novak"));
+  QCOMPARE(found->second[0].Password, QStringLiteral("a"));
+  QCOMPARE(found->second[1].Password, QStringLiteral("b"));
+
+  // The lists the user sees carry no passwords.
+  auto listed = Answer([&](auto handler) { bank0.List(handler); });
+  QVERIFY(listed && listed->first == psrDone);
+  QCOMPARE(listed->second.size(), 3);
+  for (const TSavedLogin &login : listed->second)
+    QVERIFY(login.Password.isEmpty());
+
+  QCOMPARE(Done([&](auto handler) { bank0.Remove(site, "novak", handler); }), psrDone);
+  found = Answer([&](auto handler) { bank0.Find(site, handler); });
+  QCOMPARE(found->second.size(), 1);
+  QCOMPARE(found->second[0].UserName, QStringLiteral("svoboda"));
+  found = Answer([&](auto handler) { bank2.Find(site, handler); });
+  QCOMPARE(found->second.size(), 1);
+  QCOMPARE(found->second[0].Password, QStringLiteral("bank2"));
+  TSecretService::Clear({QStringLiteral("bank"), QStringLiteral("2")});
 }
 
 void TPasswordsTest::cleanupTestCase()
