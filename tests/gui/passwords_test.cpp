@@ -1,6 +1,6 @@
 // Saved passwords end to end: the main window on the real engine, a local HTTPS site whose test CA
 // is trusted through the NSS database under the temporary HOME, and a real secret service
-// (gnome-keyring-daemon with an unlocked keyring of its own, inside a session bus of its own).
+// (gnome-keyring-daemon with an unlocked keyring of its own, on a session bus of its own).
 
 #include "app/SegoeFonts.h"
 #include "app/uAppParams.h"
@@ -144,7 +144,8 @@ QString TPasswordsTest::Eval(TBrowserFrame *AFrame, const QString &AScript)
 {
   auto result = std::make_shared<QString>();
   AFrame->Browser()->ExecuteScriptWithResult(AScript, [result](int, const QString &json) { *result = json; });
-  QTest::qWaitFor([&]() { return !result->isEmpty(); }, PageTimeout);
+  if (!QTest::qWaitFor([&]() { return !result->isEmpty(); }, PageTimeout))
+    return QStringLiteral("timeout");
   return *result;
 }
 
@@ -310,7 +311,8 @@ template <typename TCall> std::optional<std::pair<TPasswordStoreResult, QList<TS
 {
   std::optional<std::pair<TPasswordStoreResult, QList<TSavedLogin>>> answer;
   ACall([&](TPasswordStoreResult result, const QList<TSavedLogin> &logins) { answer = {result, logins}; });
-  QTest::qWaitFor([&]() { return answer.has_value(); }, PageTimeout);
+  if (!QTest::qWaitFor([&]() { return answer.has_value(); }, PageTimeout))
+    return std::nullopt;
   return answer;
 }
 
@@ -318,8 +320,9 @@ TPasswordStoreResult Done(const std::function<void(TPasswordStore::TResultHandle
 {
   std::optional<TPasswordStoreResult> answer;
   ACall([&](TPasswordStoreResult result) { answer = result; });
-  QTest::qWaitFor([&]() { return answer.has_value(); }, PageTimeout);
-  return answer.value_or(psrFailed);
+  if (!QTest::qWaitFor([&]() { return answer.has_value(); }, PageTimeout))
+    return psrFailed;
+  return *answer;
 }
 
 } // namespace
@@ -385,29 +388,24 @@ void TPasswordsTest::cleanupTestCase()
 
 int main(int argc, char **argv)
 {
-  if (const std::optional<int> code = TSecretService::RunInOwnBus(argc, argv))
-    return *code;
   TTestEnvironment environment;
-  // The standard error of this process and of the engine's processes, checked at the end and then
-  // passed on.
-  const QString errorFile = environment.Root() + u"/stderr.txt";
-  const int realError = ::dup(2);
-  const int errorOut = ::open(errorFile.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(errorOut, 2);
-  ::close(errorOut);
-
   TSecretService keyring;
   if (!keyring.Start(environment.Root() + u"/run")) {
-    ::dup2(realError, 2);
     qCritical("no secret service: gnome-keyring-daemon did not start");
     return 1;
   }
   const QString certificates = environment.Root() + u"/pki";
   if (const QString error = MakeTrustedCertificate(certificates, environment.Home()); !error.isEmpty()) {
-    ::dup2(realError, 2);
     qCritical("test CA: %s", qPrintable(error));
     return 1;
   }
+  // From here on the standard error of this process and of the engine's processes goes to a file,
+  // checked at the end and then passed on.
+  const QString errorFile = environment.Root() + u"/stderr.txt";
+  const int realError = ::dup(2);
+  const int errorOut = ::open(errorFile.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(errorOut, 2);
+  ::close(errorOut);
   TLocalHttpServer https(certificates + u"/server.crt", certificates + u"/server.key");
   AddPages(https.Server());
   https.Start();

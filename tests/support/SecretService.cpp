@@ -1,55 +1,56 @@
 #include "support/SecretService.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
-// Set in the run inside the own bus.
-constexpr char OwnBusMarker[] = "TARVO_TEST_OWN_SESSION_BUS";
-
-QByteArray RunSecretTool(const QStringList &AArguments)
+// Ends with the test process however that ends.
+void EndWithParent(QProcess &AProcess)
 {
-  // Its standard output only: secret-tool writes the attributes to standard error.
+  AProcess.setChildProcessModifier([]() { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+void Stop(QProcess &AProcess)
+{
+  if (AProcess.state() == QProcess::NotRunning)
+    return;
+  AProcess.terminate();
+  if (!AProcess.waitForFinished(10000))
+    AProcess.kill();
+  AProcess.waitForFinished(5000);
+}
+
+QByteArray Run(const QString &AProgram, const QStringList &AArguments)
+{
+  // Standard output only: secret-tool writes the attributes to standard error.
   QProcess tool;
-  tool.start(QStringLiteral("secret-tool"), AArguments);
+  tool.start(AProgram, AArguments);
   tool.closeWriteChannel();
   tool.waitForFinished(30000);
-  return tool.readAll();
+  return tool.readAllStandardOutput();
 }
 
 } // namespace
 
 TSecretService::~TSecretService()
 {
-  if (FDaemon.state() == QProcess::NotRunning)
-    return;
-  FDaemon.terminate();
-  if (!FDaemon.waitForFinished(10000))
-    FDaemon.kill();
-  FDaemon.waitForFinished(5000);
+  Stop(FDaemon);
+  Stop(FBus);
 }
 
-std::optional<int> TSecretService::RunInOwnBus(int argc, char **argv)
+bool TSecretService::KeyringOnBus() const
 {
-  if (qEnvironmentVariableIsSet(OwnBusMarker))
-    return std::nullopt;
-  qputenv(OwnBusMarker, "1");
-  QStringList arguments = {QStringLiteral("--")};
-  for (int i = 0; i < argc; ++i)
-    arguments << QString::fromLocal8Bit(argv[i]);
-  QProcess session;
-  session.setProcessChannelMode(QProcess::ForwardedChannels);
-  session.setInputChannelMode(QProcess::ForwardedInputChannel);
-  session.start(QStringLiteral("dbus-run-session"), arguments);
-  if (!session.waitForStarted(30000)) {
-    qCritical("dbus-run-session: %s", qPrintable(session.errorString()));
-    return 1;
-  }
-  session.waitForFinished(-1);
-  return session.exitStatus() == QProcess::NormalExit ? session.exitCode() : 1;
+  // Asks the bus itself, which starts nothing.
+  return Run(QStringLiteral("dbus-send"),
+             {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
+              QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+              QStringLiteral("string:org.freedesktop.secrets")})
+      .contains("boolean true");
 }
 
 bool TSecretService::Start(const QString &ARuntimeFolder)
@@ -57,21 +58,33 @@ bool TSecretService::Start(const QString &ARuntimeFolder)
   QDir().mkpath(ARuntimeFolder);
   QFile::setPermissions(ARuntimeFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   qputenv("XDG_RUNTIME_DIR", ARuntimeFolder.toUtf8());
+
+  EndWithParent(FBus);
+  FBus.start(QStringLiteral("dbus-daemon"),
+             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+  if (!FBus.waitForStarted(30000) || !FBus.waitForReadyRead(30000))
+    return false;
+  const QByteArray address = FBus.readLine().trimmed();
+  if (address.isEmpty())
+    return false;
+  qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+  // Whatever the bus starts on demand lives in the test's folders too.
+  Run(QStringLiteral("dbus-update-activation-environment"),
+      {QStringLiteral("HOME"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
+       QStringLiteral("XDG_RUNTIME_DIR")});
+
+  EndWithParent(FDaemon);
   FDaemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   FDaemon.start(QStringLiteral("gnome-keyring-daemon"),
                 {QStringLiteral("--unlock"), QStringLiteral("--components=secrets"), QStringLiteral("--foreground")});
   if (!FDaemon.waitForStarted(30000))
     return false;
-  // The login keyring's password on standard input; the daemon creates the keyring unlocked.
+  // The login keyring's password on standard input: the daemon makes the keyring, unlocked.
   FDaemon.write("test");
+  FDaemon.waitForBytesWritten(10000);
   FDaemon.closeWriteChannel();
-  // It answers once a search runs without an error.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    QProcess probe;
-    probe.start(QStringLiteral("secret-tool"), {QStringLiteral("search"), QStringLiteral("tarvo-probe"), QStringLiteral("1")});
-    probe.waitForFinished(10000);
-    if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() <= 1 &&
-        !probe.readAllStandardError().contains("rror"))
+  for (int attempt = 0; attempt < 300; ++attempt) {
+    if (KeyringOnBus())
       return true;
     QThread::msleep(100);
   }
@@ -81,9 +94,9 @@ bool TSecretService::Start(const QString &ARuntimeFolder)
 QList<TSecretService::TItem> TSecretService::Search(const QStringList &AAttributes)
 {
   QList<TItem> items;
-  const QList<QByteArray> lines = RunSecretTool(QStringList{QStringLiteral("search"), QStringLiteral("--all"),
-                                                            QStringLiteral("--unlock")} + AAttributes)
-                                      .split('\n');
+  const QList<QByteArray> lines =
+      Run(QStringLiteral("secret-tool"), QStringList{QStringLiteral("search"), QStringLiteral("--all")} + AAttributes)
+          .split('\n');
   for (const QByteArray &line : lines) {
     if (line.startsWith("[/")) {
       items.append(TItem());
@@ -98,5 +111,5 @@ QList<TSecretService::TItem> TSecretService::Search(const QStringList &AAttribut
 
 void TSecretService::Clear(const QStringList &AAttributes)
 {
-  RunSecretTool(QStringList{QStringLiteral("clear")} + AAttributes);
+  Run(QStringLiteral("secret-tool"), QStringList{QStringLiteral("clear")} + AAttributes);
 }

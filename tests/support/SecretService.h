@@ -5,12 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
-// A real secret service of the test's own. The test program first runs itself again inside
-// dbus-run-session (a session bus nobody else uses); there, Start runs gnome-keyring-daemon with an
-// unlocked keyring under the test's data folder (XDG_DATA_HOME), so nothing of the machine's own
-// keyrings is touched.
+// A real secret service of the test's own: a session bus nobody else uses (dbus-daemon, as
+// dbus-run-session starts it) and on it gnome-keyring-daemon with an unlocked keyring under the
+// test's data folder (XDG_DATA_HOME), so the machine's own keyrings are never touched. Both end
+// with the object, and with the test process when it is killed.
 class TSecretService {
 public:
   TSecretService() = default;
@@ -18,12 +16,8 @@ public:
   TSecretService(const TSecretService &) = delete;
   TSecretService &operator=(const TSecretService &) = delete;
 
-  // Outside the own bus: runs this program (argv) again inside one and returns its exit code.
-  // Inside it: nothing.
-  static std::optional<int> RunInOwnBus(int argc, char **argv);
-
-  // Starts the daemon with the current HOME and XDG folders (XDG_RUNTIME_DIR is made under
-  // ARuntimeFolder); true once it answers on the bus.
+  // Starts both with the current HOME and XDG folders (XDG_RUNTIME_DIR is made as ARuntimeFolder)
+  // and points this process's DBUS_SESSION_BUS_ADDRESS at the bus; true once the keyring answers.
   bool Start(const QString &ARuntimeFolder);
 
   using TItem = QMap<QString, QString>; // "label", "secret", "schema", ...
@@ -33,5 +27,8 @@ public:
   static void Clear(const QStringList &AAttributes);
 
 private:
+  bool KeyringOnBus() const;
+
+  QProcess FBus;
   QProcess FDaemon;
 };

@@ -46,7 +46,7 @@ TEST(PasswordOrigin, OriginAndEligibilityOfAddresses)
 TEST(PasswordOrigin, HostForTheUser)
 {
   EXPECT_EQ(PasswordOrigin::Host(QStringLiteral("https://bank.example:8443")), QStringLiteral("bank.example"));
-  EXPECT_EQ(PasswordOrigin::Host(QStringLiteral("https://xn--bnka-5qa.example")), QStringLiteral("bánka.example"));
+  EXPECT_EQ(PasswordOrigin::Host(QStringLiteral("http://[::1]:8080")), QStringLiteral("::1"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "passwords/uPasswordChooser.h"
 #include "passwords/uPasswordManager.h"
 #include "passwords/uTabPasswords.h"
+#include "ui/uGlyphButton.h"
 
 #include <QApplication>
 #include <QJsonArray>
