@@ -15,6 +15,7 @@
 #include "mainwindow/uProcessContext.h"
 #include "passwords/uPasswordBar.h"
 #include "passwords/uPasswordChooser.h"
+#include "passwords/uSavedSitesPopup.h"
 #include "passwords/uSecretServiceStore.h"
 #include "passwords/uTabPasswords.h"
 #include "support/LocalHttpServer.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
   void savePasswordOffShowsNoBar();
   void severalAccountsOfferAChooserAndFramesGetNothing();
   void storeKeepsBanksApartAndRemovesOneSignIn();
+  void keyIconListsTheSavedSignInsAndRemovesOne();
   void cleanupTestCase();
 
 private:
@@ -358,6 +360,43 @@ void TPasswordsTest::storeKeepsBanksApartAndRemovesOneSignIn()
   QCOMPARE(found->second.size(), 1);
   QCOMPARE(found->second[0].Password, QStringLiteral("bank2"));
   TSecretService::Clear({QStringLiteral("bank"), QStringLiteral("2")});
+}
+
+void TPasswordsTest::keyIconListsTheSavedSignInsAndRemovesOne()
+{
+  auto form = OpenWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TBrowserFrame *frame = ActiveFrame(*form);
+  TTabPasswords *passwords = TTabPasswords::Of(frame);
+  auto *key = form->findChild<TGlyphButton *>(QStringLiteral("btnPasswords"));
+  QVERIFY(!key->isVisible());
+  QVERIFY(Load(frame, URL("/login")));
+  QTRY_VERIFY_WITH_TIMEOUT(key->isVisible(), PageTimeout);
+  for (const QString &user : {QStringLiteral("novak"), QStringLiteral("svoboda")}) {
+    if (frame->CurrentURL() != URL("/login"))
+      QVERIFY(Load(frame, URL("/login")));
+    QVERIFY(Submit(frame, user, Password));
+    QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
+    passwords->Bar()->btnSave->click();
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 2, PageTimeout);
+
+  QTest::mouseClick(key, Qt::LeftButton);
+  TSavedSitesPopup *popup = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT((popup = form->findChild<TSavedSitesPopup *>()) &&
+                               popup->findChildren<QWidget *>(QStringLiteral("pnlSavedPassword")).size() == 2,
+                           PageTimeout);
+  const QList<QWidget *> rows = popup->findChildren<QWidget *>(QStringLiteral("pnlSavedPassword"));
+  QCOMPARE(rows[0]->findChild<QLabel *>()->text(), Origin() + u"  —  novak");
+  // No password in the list.
+  for (const QLabel *label : popup->findChildren<QLabel *>())
+    QVERIFY(!label->text().contains(Password));
+  rows[0]->findChild<TGlyphButton *>(QStringLiteral("btnRemoveSavedPassword"))->click();
+  QTRY_COMPARE_WITH_TIMEOUT(popup->findChildren<QWidget *>(QStringLiteral("pnlSavedPassword")).size(), 1, PageTimeout);
+  const QList<TSecretService::TItem> left = SavedItems();
+  QCOMPARE(left.size(), 1);
+  QCOMPARE(TSecretService::Search({QStringLiteral("origin"), Origin(), QStringLiteral("username"), QStringLiteral("svoboda")}).size(), 1);
+  popup->close();
 }
 
 void TPasswordsTest::cleanupTestCase()
