@@ -60,6 +60,7 @@ GLYPHS = {
     0xE8BC: "display_settings",  # view settings
     0xE8C6: "content_cut",       # cut
     0xE8C8: "content_copy",      # copy
+    0xE8D7: "vpn_key",           # saved passwords (key)
     0xE946: "info_outline",      # information
     0xE948: "add",               # zoom in (plus)
     0xE949: "remove",            # zoom out (minus)

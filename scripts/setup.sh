@@ -12,6 +12,7 @@ PACKAGES=(
   libcpp-httplib-dev libssl-dev openssl libzip-dev libqrencode-dev
   xvfb xauth xdotool x11-utils libnss3-tools fonts-dejavu-core python3
   desktop-file-utils appstream file
+  libsecret-1-dev gnome-keyring libsecret-tools dbus
 )
 
 missing=()

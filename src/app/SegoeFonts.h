@@ -28,6 +28,7 @@ inline constexpr char16_t Info = 0xE946;
 inline constexpr char16_t NewVersion = 0xE7B5;
 inline constexpr char16_t Globe = 0xE774;
 inline constexpr char16_t Puzzle = 0xEA86;
+inline constexpr char16_t Key = 0xE8D7;
 inline constexpr char16_t WarningMDL2 = 0xE7BA;
 inline constexpr char16_t WarningFluent = 0xF736;
 } // namespace Glyph

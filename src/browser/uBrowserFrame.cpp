@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -155,6 +156,17 @@ void TBrowserFrame::PrintToPDF(const QString &AFileName)
 }
 
 void TBrowserFrame::BeginClose() { FClosing = true; }
+
+void TBrowserFrame::AddTopBar(QWidget *ABar)
+{
+  // The browser puts its page into the same column.
+  if (!layout())
+    new QVBoxLayout(this);
+  auto *column = static_cast<QBoxLayout *>(layout());
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->insertWidget(0, ABar);
+}
 
 bool TBrowserFrame::CanGoBack() const { return FBrowser->Initialized() && FBrowser->CanGoBack(); }
 bool TBrowserFrame::CanGoForward() const { return FBrowser->Initialized() && FBrowser->CanGoForward(); }

@@ -108,6 +108,8 @@ public:
   TWebBrowser *Browser() const { return FBrowser.get(); }
   // Runs a script in the page, fire and forget; nothing before the browser exists.
   void RunScript(const QString &AScript);
+  // Puts ABar above the page, across the tab (a bar that asks something about the page).
+  void AddTopBar(QWidget *ABar);
 
   // JSON messages whose "type" is AType go to AHandler with the sending page's address;
   // with wmoMakerPages, messages from any other page are dropped.

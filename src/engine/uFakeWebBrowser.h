@@ -30,6 +30,8 @@ public:
   QStringList Navigations;                // every Navigate
   QList<TScriptCall> Scripts;             // every ExecuteScript
   QList<TResultScriptCall> ResultScripts; // every ExecuteScriptWithResult, answered by the test
+  QStringList ProgramScripts;             // names given to AddProgramScript
+  QStringList ProgramScriptRuns;          // every ExecuteProgramScript
   QStringList Calls;                      // other operations by name, with their argument after ":"
   QList<QPair<QString, TWebResourceKind>> Filters;
   std::function<void()> PrintFinished; // the last ShowPrintUI's handler, for the test to raise
@@ -63,6 +65,9 @@ public:
   void Stop() override { Calls << QStringLiteral("Stop"); }
   void ExecuteScript(const QString &AScript, int AExecutionID = 0) override;
   void ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler) override;
+  void AddProgramScript(const QString &AName, const QString &ASource) override { ProgramScripts << AName; }
+  void ExecuteProgramScript(const QString &AScript) override { ProgramScriptRuns << AScript; }
+  QWidget *PageWidget() const override { return FWidget; }
   void AddWebResourceRequestedFilter(const QString &AURIPattern, TWebResourceKind AKind) override;
   void GetFavicon(TFaviconHandler AHandler) override;
   void ShowPrintUI(std::function<void()> AFinished = nullptr) override;

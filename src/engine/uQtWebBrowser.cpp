@@ -41,16 +41,27 @@ std::unique_ptr<TWebBrowser> CreateWebBrowser(TWebEnvironment *AEnvironment)
 
 namespace {
 
-QWebEngineScript DocumentCreationScript(const QString &AName, const QString &ASource, quint32 AWorld)
+QWebEngineScript TopDocumentScript(const QString &AName, const QString &ASource, quint32 AWorld,
+                                   QWebEngineScript::InjectionPoint APoint)
 {
   QWebEngineScript script;
   script.setName(AName);
   script.setSourceCode(ASource);
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setInjectionPoint(APoint);
   script.setWorldId(AWorld);
   // Only the top document talks to the program.
   script.setRunsOnSubFrames(false);
   return script;
+}
+
+QWebEngineScript DocumentCreationScript(const QString &AName, const QString &ASource, quint32 AWorld)
+{
+  return TopDocumentScript(AName, ASource, AWorld, QWebEngineScript::DocumentCreation);
+}
+
+QWebEngineScript ProgramScript(const QString &AName, const QString &ASource)
+{
+  return TopDocumentScript(AName, ASource, QWebEngineScript::ApplicationWorld, QWebEngineScript::DocumentReady);
 }
 
 QString EncodedURL(const QUrl &AURL) { return AURL.toString(QUrl::FullyEncoded); }
@@ -128,6 +139,9 @@ void TQtWebBrowser::CreateBrowser(QWidget *AParent)
       QStringLiteral("tarvo-bridge"), TWebMessageBridge::BridgeScript(), QWebEngineScript::ApplicationWorld));
   FPage->scripts().insert(DocumentCreationScript(
       QStringLiteral("tarvo-webview"), TWebMessageBridge::PageScript(), QWebEngineScript::MainWorld));
+  for (const auto &[name, source] : std::as_const(FProgramScripts))
+    FPage->scripts().insert(ProgramScript(name, source));
+  FProgramScripts.clear();
   ConnectPage();
   FView->setPage(FPage);
 
@@ -253,6 +267,9 @@ void TQtWebBrowser::MessagePosted(const QString &AKind, const QString &AData, co
       OnDOMContentLoaded();
   } else if (AKind == u"close") {
     WindowCloseRequested();
+  } else if (AKind.startsWith(TWebMessageBridge::ProgramKindPrefix())) {
+    if (OnProgramMessage)
+      OnProgramMessage(AKind.mid(TWebMessageBridge::ProgramKindPrefix().size()), AData, ASource);
   } else if (OnWebMessageReceived && (AKind == u"string" || AKind == u"json")) {
     TWebMessage message;
     message.Source = ASource;
@@ -419,6 +436,22 @@ void TQtWebBrowser::ExecuteScriptWithResult(const QString &AScript, TScriptResul
                            handler(0, ScriptResultJson(result));
                        });
 }
+
+void TQtWebBrowser::AddProgramScript(const QString &AName, const QString &ASource)
+{
+  if (FPage)
+    FPage->scripts().insert(ProgramScript(AName, ASource));
+  else
+    FProgramScripts.append({AName, ASource});
+}
+
+void TQtWebBrowser::ExecuteProgramScript(const QString &AScript)
+{
+  if (FPage)
+    FPage->runJavaScript(AScript, QWebEngineScript::ApplicationWorld);
+}
+
+QWidget *TQtWebBrowser::PageWidget() const { return FView; }
 
 bool TQtWebBrowser::WildcardMatch(const QString &APattern, const QString &AURL)
 {

@@ -44,6 +44,9 @@ public:
 
   void ExecuteScript(const QString &AScript, int AExecutionID = 0) override;
   void ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler) override;
+  void AddProgramScript(const QString &AName, const QString &ASource) override;
+  void ExecuteProgramScript(const QString &AScript) override;
+  QWidget *PageWidget() const override;
   void AddWebResourceRequestedFilter(const QString &AURIPattern, TWebResourceKind AKind) override;
   void GetFavicon(TFaviconHandler AHandler) override;
 
@@ -104,6 +107,7 @@ private:
   QString FHoveredLink;
   QString FLoadingHost; // while a document navigation runs
   QList<TFilter> FFilters;
+  QList<QPair<QString, QString>> FProgramScripts; // name and source, until the page exists
   QString FFindText;
   double FLastZoomFactor = 1.0;
   bool FInitialized = false;

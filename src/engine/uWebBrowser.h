@@ -120,6 +120,16 @@ public:
   virtual void ExecuteScript(const QString &AScript, int AExecutionID = 0) = 0;
   virtual void ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler) = 0;
 
+  // The program's own world, which the page's scripts can neither see nor reach, in the top
+  // document only. AddProgramScript injects ASource into every top document once its DOM is ready
+  // (it may be called before CreateBrowser); there, tarvoProgram.post(kind, data) with two strings
+  // raises OnProgramMessage with the document's address. ExecuteProgramScript runs a script in that
+  // world of the current top document.
+  virtual void AddProgramScript(const QString &AName, const QString &ASource) = 0;
+  virtual void ExecuteProgramScript(const QString &AScript) = 0;
+  // The widget that shows the page, for placing things over it; none before CreateBrowser.
+  virtual QWidget *PageWidget() const = 0;
+
   // Requests whose address matches the wildcard pattern ("*" for all) and kind reach
   // OnWebResourceRequested.
   virtual void AddWebResourceRequestedFilter(const QString &AURIPattern, TWebResourceKind AKind) = 0;
@@ -166,6 +176,7 @@ public:
   std::function<void()> OnFaviconChanged;
   std::function<void(int AErrorCode, const QString &AResultJson, int AExecutionID)> OnExecuteScriptCompleted;
   std::function<void(const TWebMessage &AMessage)> OnWebMessageReceived;
+  std::function<void(const QString &AKind, const QString &AData, const QString &ASource)> OnProgramMessage;
   std::function<void(TWebResourceRequest &ARequest)> OnWebResourceRequested;
   std::function<void(TDownloadStarting &AArgs)> OnDownloadStarting;
   std::function<void(const QString &AURL)> OnNewWindowRequested;

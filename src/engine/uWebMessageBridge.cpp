@@ -75,12 +75,18 @@ QString TWebMessageBridge::BridgeScript()
     if (message && ['string', 'json', 'close'].indexOf(message.kind) >= 0 && typeof message.data === 'string')
       send(message.kind, message.data);
   }, true);
+  // For the program's other scripts in this world; the page has no way to it.
+  window.tarvoProgram = Object.freeze({post: function (kind, data) {
+    send('%3' + String(kind), String(data));
+  }});
   send('contentLoading', '');
   document.addEventListener('DOMContentLoaded', function () { send('domContentLoaded', ''); });
 })();
 )JS")
-                             .arg(ObjectName(), QLatin1String(MessageEvent));
+                             .arg(ObjectName(), QLatin1String(MessageEvent), ProgramKindPrefix());
 }
+
+QString TWebMessageBridge::ProgramKindPrefix() { return QStringLiteral("program:"); }
 
 void TWebMessageBridge::post(const QString &AKind, const QString &AData, const QString &ASource)
 {

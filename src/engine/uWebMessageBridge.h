@@ -12,7 +12,8 @@ class TWebMessageBridge : public QObject {
   Q_OBJECT
 public:
   // AKind: "string" or "json" for messages (AData the string or the JSON text), "close" for the
-  // page's window.close(), "contentLoading" and "domContentLoaded" for the milestones.
+  // page's window.close(), "contentLoading" and "domContentLoaded" for the milestones, the prefix
+  // and the program script's own kind for what a program script posts.
   using TPostHandler =
       std::function<void(const QString &AKind, const QString &AData, const QString &ASource)>;
 
@@ -24,6 +25,8 @@ public:
   static QString PageScript();
   // Injected at document creation into the program's world, with the web channel's client.
   static QString BridgeScript();
+  // Kinds the program's own scripts post (through tarvoProgram.post in that world) start with it.
+  static QString ProgramKindPrefix();
 
 public Q_SLOTS:
   void post(const QString &AKind, const QString &AData, const QString &ASource);

@@ -7,6 +7,7 @@
 #include "favorites/uFavoritesManager.h"
 #include "history/uOmniboxOverlay.h"
 #include "mainwindow/uURLDisplay.h"
+#include "passwords/uTabPasswords.h"
 #include "ui/uGlyphButton.h"
 
 #include <QHBoxLayout>
@@ -175,10 +176,12 @@ void TAddressRow::ShowFrame(TBrowserFrame *AFrame)
   UpdateReloadButton();
   UpdateTranslateButton();
   UpdateFavoriteButton();
+  UpdatePasswordButton();
 }
 
 void TAddressRow::ShowURL()
 {
+  UpdatePasswordButton();
   if (!FFrame || Omnibox()->isVisible())
     return;
   URLDisplay->UpdateAddressBar(TarvoRouter().ToVirtual(FFrame->CurrentURL()));
@@ -242,6 +245,12 @@ void TAddressRow::UpdateFavoriteButton()
   const bool favorite = FFrame && FFavorites && FFavorites->IsFavorite(FFrame->CurrentURL());
   URLDisplay->btnFavorite->SetGlyph(favorite ? IconFont::Glyph::FilledStar : IconFont::Glyph::Star);
   URLDisplay->btnFavorite->SetGlyphColor(favorite ? FavoriteBlue : QColor(Qt::black));
+}
+
+void TAddressRow::UpdatePasswordButton()
+{
+  const TTabPasswords *passwords = TTabPasswords::Of(FFrame);
+  URLDisplay->btnPasswords->setVisible(passwords && passwords->ShowsKeyIcon());
 }
 
 void TAddressRow::UpdateTranslateButton()

@@ -41,6 +41,8 @@ public:
   void UpdateFavoriteButton();
   void UpdateTranslateButton();
   void UpdateZoomIndicator();
+  // The key icon: shown while the tab's page is of a site with a sign-in form or saved passwords.
+  void UpdatePasswordButton();
   TReloadMode ReloadMode() const { return FReloadMode; }
 
   void BeginAddressEditing();

@@ -39,6 +39,8 @@
 #include "menus/uLinkContextMenu.h"
 #include "menus/uMainMenu.h"
 #include "menus/uPageContextMenu.h"
+#include "passwords/uSavedSitesPopup.h"
+#include "passwords/uTabPasswords.h"
 #include "server/WebVersion.h"
 #include "ui/uGlyphButton.h"
 #include "ui/uWindowEdgeResizer.h"
@@ -242,6 +244,7 @@ void TMainForm::ConnectAddressRow()
   };
   rules.OpenNewWindow = [this](const QString &url) { FBankWindows->OpenNewWindow(url); };
   connect(pnlAddress->URLDisplay->btnZoom, &QAbstractButton::clicked, this, &TMainForm::ShowZoomForm);
+  connect(pnlAddress->URLDisplay->btnPasswords, &QAbstractButton::clicked, this, &TMainForm::ShowSavedPasswords);
 }
 
 void TMainForm::ApplyScaledSizes()
@@ -573,12 +576,34 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
     settingsBridge->SaveSettings = [this]() {
       SaveSettings(UserSetup(), CurrentPlacement(), SettingsFileName());
     };
+    AttachPasswords(frame);
     frame->StartBrowser();
     if (AllowSearch)
       pnlAddress->Rules().NavigateInput(aURL, frame, amCurrentTab);
     else
       frame->Navigate(aURL);
   });
+}
+
+void TMainForm::AttachPasswords(TBrowserFrame *AFrame)
+{
+  if (!FContext.Passwords())
+    return;
+  const TSecuritySetup &security = UserSetup().Security;
+  auto *passwords = new TTabPasswords(AFrame, FContext.Passwords(), security.SavePassword, security.AutoFillPassword);
+  connect(passwords, &TTabPasswords::KeyIconChanged, this, [this, AFrame]() {
+    if (AFrame == FTabs->ActiveFrame())
+      pnlAddress->UpdatePasswordButton();
+  });
+}
+
+void TMainForm::ShowSavedPasswords()
+{
+  if (!FContext.Passwords())
+    return;
+  TGlyphButton *key = pnlAddress->URLDisplay->btnPasswords;
+  auto *popup = new TSavedSitesPopup(this, FContext.Passwords());
+  popup->ShowAt(key->mapToGlobal(QPoint(0, key->height())));
 }
 
 void TMainForm::OpenInternalPage(const QString &AVirtualURL, const QString &ASuffix)

@@ -165,6 +165,9 @@ private:
   void ToggleTabWidth();
   void SaveUserSetup();
   void ShowPluginSetup(int AIndex);
+  // Saved passwords: the tab's part (with the settings of now) and the key icon's list.
+  void AttachPasswords(TBrowserFrame *AFrame);
+  void ShowSavedPasswords();
 
   TProcessContext &FContext;
   QString FStartURL;

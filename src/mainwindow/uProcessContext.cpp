@@ -2,6 +2,7 @@
 
 #include "app/AppConst.h"
 #include "app/SegoeFonts.h"
+#include "app/uAppParams.h"
 #include "app/uAppSettings.h"
 #include "app/uFolders.h"
 #include "app/uLogger.h"
@@ -11,6 +12,7 @@
 #include "favorites/uFavoritesManager.h"
 #include "history/uHistoryManager.h"
 #include "plugins/uPluginInstaller.h"
+#include "passwords/uPasswordManager.h"
 #include "plugins/uPluginManager.h"
 #include "server/WebVersion.h"
 
@@ -25,6 +27,7 @@ TProcessContext::~TProcessContext()
   if (FPluginManager)
     FPluginManager->UnloadAll();
   FPluginManager.reset();
+  FPasswords.reset();
   FFaviconCache.reset();
   if (FHistoryManager) {
     FHistoryManager->SaveToFile(FHistoryFileName);
@@ -87,6 +90,7 @@ void TProcessContext::CreateStores()
   FHistoryFileName = Folders::Combine(Folders::RoamingDataFolder(), QStringLiteral("history.json"));
   FHistoryManager = std::make_unique<THistoryManager>(FHistoryFileName);
   FHistoryManager->LoadFromFile(FHistoryFileName);
+  FPasswords = TPasswordManager::ForBank(AppParams::Bank(), Folders::RoamingDataFolder());
 
   FFaviconImages = std::make_unique<TImageList>(16, 16);
   FFaviconCache = std::make_unique<TFaviconCache>(FFaviconImages.get(), Folders::FaviconsFolder());

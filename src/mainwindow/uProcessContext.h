@@ -14,6 +14,7 @@ class TFavoritesManager;
 class THistoryManager;
 class TImageList;
 class TPluginInstaller;
+class TPasswordManager;
 class TPluginManager;
 class TWebEnvironment;
 
@@ -44,6 +45,8 @@ public:
   TPluginManager *PluginManager() const { return FPluginManager.get(); }
   // Installs the packages the maker's server offers into the plugin host.
   TPluginInstaller *PluginInstaller() const { return FPluginInstaller.get(); }
+  // Saved passwords of the bank; none before Open.
+  TPasswordManager *Passwords() const { return FPasswords.get(); }
 
   // AHandler runs on the main thread once the engine environment is ready, at once when it is
   // ready already; not when AOwner is gone by then.
@@ -76,6 +79,7 @@ private:
   std::unique_ptr<TFaviconCache> FFaviconCache;
   std::unique_ptr<TPluginManager> FPluginManager;
   std::unique_ptr<TPluginInstaller> FPluginInstaller;
+  std::unique_ptr<TPasswordManager> FPasswords;
   QString FHistoryFileName;
   std::function<void(const QString &)> FWindowOpener;
   QList<TListener<std::function<void()>>> FReadyListeners;

@@ -119,6 +119,7 @@ TURLDisplay::TURLDisplay(QWidget *AParent)
       btnZoom(GlyphButton(QStringLiteral("btnZoom"), IconFont::Glyph::Zoom, this)),
       btnFavorite(GlyphButton(QStringLiteral("btnFavorite"), IconFont::Glyph::Star, this)),
       btnTranslate(GlyphButton(QStringLiteral("btnTranslate"), TranslateGlyph, this)),
+      btnPasswords(GlyphButton(QStringLiteral("btnPasswords"), IconFont::Glyph::Key, this)),
       FOmnibox(new TfrmOmniboxOverlay(this)), FAddressBarColor(BarColor), FFrameColor(BarColor)
 {
   setObjectName(QStringLiteral("pnlAddrBkg"));
@@ -130,7 +131,9 @@ TURLDisplay::TURLDisplay(QWidget *AParent)
   pnlSecure->SetDownColor(Qt::white);
   pnlSecure->setToolTip(QStringLiteral("Vyhledá text v poli adresy vyhledávačem Google (Ctrl+F)"));
   btnTranslate->hide();
-  for (TGlyphButton *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate})
+  btnPasswords->hide();
+  btnPasswords->setToolTip(QStringLiteral("Uložená hesla"));
+  for (TGlyphButton *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate, btnPasswords})
     connect(button, &QAbstractButton::pressed, this, &TURLDisplay::CloseOpenMenus);
   connect(pnlSecure, &QAbstractButton::clicked, this, &TURLDisplay::ShowSecurityHint);
 
@@ -163,6 +166,7 @@ TURLDisplay::TURLDisplay(QWidget *AParent)
   layout->addWidget(inlURL, 1);
   layout->addWidget(reURLDisplay, 1);
   layout->addWidget(btnTranslate);
+  layout->addWidget(btnPasswords);
   layout->addWidget(btnZoom);
   layout->addWidget(btnFavorite);
   SetButtonSize(QSize(32, 28));
@@ -276,7 +280,7 @@ void TURLDisplay::SetAddressBarColor(const QColor &AColor)
   QPalette edit = inlURL->palette();
   edit.setColor(QPalette::Base, AColor);
   inlURL->setPalette(edit);
-  for (TGlyphButton *button : {btnZoom, btnFavorite, btnTranslate})
+  for (TGlyphButton *button : {btnZoom, btnFavorite, btnTranslate, btnPasswords})
     button->SetNormalColor(AColor);
   update();
 }
@@ -290,7 +294,7 @@ void TURLDisplay::SetSecurityIndicator(char16_t AGlyph, const QColor &AColor, co
 
 void TURLDisplay::SetButtonSize(const QSize &ASize)
 {
-  for (TGlyphButton *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate})
+  for (TGlyphButton *button : {pnlSecure, btnZoom, btnFavorite, btnTranslate, btnPasswords})
     button->setFixedSize(ASize);
   inlURL->setFixedHeight(ASize.height());
   reURLDisplay->setFixedHeight(ASize.height());

@@ -66,6 +66,7 @@ public:
   TGlyphButton *const btnZoom;
   TGlyphButton *const btnFavorite;
   TGlyphButton *const btnTranslate;
+  TGlyphButton *const btnPasswords; // the key: saved passwords, shown on pages with a sign-in form
 
 protected:
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;

@@ -37,11 +37,12 @@ constexpr TIconCase IconCases[] = {
     {0xE7B5, "new version"},    {0xE7BA, "warning"},       {0xE805, "exit"},
     {0xE81C, "history"},        {0xE896, "download"},      {0xE8A3, "zoom"},
     {0xE8B3, "select all"},     {0xE8BC, "view settings"}, {0xE8C6, "cut"},
-    {0xE8C8, "copy"},           {0xE946, "info"},          {0xE948, "plus"},
-    {0xE949, "minus"},          {0xE9A6, "full screen"},   {0xE9CE, "help"},
-    {0xEA35, "source"},         {0xEA86, "puzzle piece"},  {0xEC24, "news and tips"},
-    {0xED14, "QR code"},        {0xED15, "feedback"},      {0xF2B7, "translate"},
-    {0xF407, "new tab"},        {0xF413, "image address"}, {0xF736, "warning (Fluent)"},
+    {0xE8C8, "copy"},           {0xE8D7, "key"},           {0xE946, "info"},
+    {0xE948, "plus"},           {0xE949, "minus"},         {0xE9A6, "full screen"},
+    {0xE9CE, "help"},           {0xEA35, "source"},        {0xEA86, "puzzle piece"},
+    {0xEC24, "news and tips"},  {0xED14, "QR code"},       {0xED15, "feedback"},
+    {0xF2B7, "translate"},      {0xF407, "new tab"},       {0xF413, "image address"},
+    {0xF736, "warning (Fluent)"},
 };
 
 constexpr int PixelSize = 64;

@@ -1,0 +1,13 @@
+#pragma once
+#include <QString>
+
+// The scripts of saved passwords, all for the program's own world of the top document.
+namespace PasswordScripts {
+
+// Injected into every page: finds the sign-in form, reports it ("form", its user field's place in
+// the viewport as JSON {x, y, width, height}) and its submission ("submit", JSON {user, password}).
+QString PageScript();
+// Fills the sign-in form when the document still belongs to AOrigin; every text is a JSON literal.
+QString FillScript(const QString &AOrigin, const QString &AUserName, const QString &APassword);
+
+} // namespace PasswordScripts

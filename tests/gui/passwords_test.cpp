@@ -1,0 +1,475 @@
+// Saved passwords end to end: the main window on the real engine, a local HTTPS site whose test CA
+// is trusted through the NSS database under the temporary HOME, and a real secret service
+// (gnome-keyring-daemon with an unlocked keyring of its own, on a session bus of its own).
+
+#include "app/SegoeFonts.h"
+#include "app/uAppParams.h"
+#include "app/uAppSettings.h"
+#include "app/uFolders.h"
+#include "app/uSettingsRecord.h"
+#include "app/uSettingsWriter.h"
+#include "browser/uBrowserFrame.h"
+#include "engine/uWebBrowser.h"
+#include "engine/uWebEnvironment.h"
+#include "mainwindow/uMainForm.h"
+#include "mainwindow/uProcessContext.h"
+#include "passwords/uPasswordBar.h"
+#include "passwords/uPasswordChooser.h"
+#include "passwords/uSavedSitesPopup.h"
+#include "passwords/uSecretServiceStore.h"
+#include "passwords/uTabPasswords.h"
+#include "support/LocalHttpServer.h"
+#include "support/SecretService.h"
+#include "support/TestCertificates.h"
+#include "support/TestEnvironment.h"
+#include "ui/uGlyphButton.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <httplib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int PageTimeout = 30000;
+
+// Unusual enough that any copy of it anywhere is ours.
+const QString Password = QStringLiteral("Tajne-Heslo-7Qx2-zlutoucky");
+const QString NewPassword = QStringLiteral("Nove-Heslo-9Wk4-kun");
+
+const char LoginPage[] = R"(<!DOCTYPE html><html><head><title>Přihlášení</title></head><body>
+<form id="f" method="post" action="/welcome">
+<input id="user" name="user" type="text"><input id="pass" name="pass" type="password">
+<button type="submit">Přihlásit</button></form></body></html>)";
+
+void AddPages(httplib::Server &AServer)
+{
+  AServer.Get("/login", [](const httplib::Request &, httplib::Response &res) {
+    res.set_content(LoginPage, "text/html; charset=utf-8");
+  });
+  // The sign-in form only inside a frame of the same site.
+  AServer.Get("/framed", [](const httplib::Request &, httplib::Response &res) {
+    res.set_content(R"(<!DOCTYPE html><html><body><iframe id="inner" src="/login"></iframe></body></html>)",
+                    "text/html; charset=utf-8");
+  });
+  AServer.Post("/welcome", [](const httplib::Request &, httplib::Response &res) {
+    res.set_content("<!DOCTYPE html><html><head><title>Vítejte</title></head><body>Vítejte</body></html>",
+                    "text/html; charset=utf-8");
+  });
+}
+
+TBrowserFrame *ActiveFrame(TMainForm &AForm) { return AForm.GetActiveBrowser(); }
+
+} // namespace
+
+class TPasswordsTest : public QObject {
+  Q_OBJECT
+public:
+  TPasswordsTest(TLocalHttpServer &AHttps, TWebEnvironment &AEngine, const QString &AErrorFile)
+      : FHttps(AHttps), FEngine(AEngine), FErrorFile(AErrorFile)
+  {
+  }
+
+private Q_SLOTS:
+  void init();
+  void cleanup();
+  void submittedPasswordIsSavedAndFilledOnlyOnItsOrigin();
+  void changedPasswordAsksForAnUpdate();
+  void autofillOffFillsNothing();
+  void savePasswordOffShowsNoBar();
+  void severalAccountsOfferAChooserAndFramesGetNothing();
+  void storeKeepsBanksApartAndRemovesOneSignIn();
+  void keyIconListsTheSavedSignInsAndRemovesOne();
+  void cleanupTestCase();
+
+private:
+  QString URL(const QString &APath) const { return FHttps.URL(APath); }
+  // The same site under another name: another origin.
+  QString OtherOriginURL(const QString &APath) const
+  {
+    return QStringLiteral("https://localhost:%1%2").arg(FHttps.Port()).arg(APath);
+  }
+  QString Origin() const { return QStringLiteral("https://127.0.0.1:%1").arg(FHttps.Port()); }
+  std::unique_ptr<TMainForm> OpenWindow();
+  bool Load(TBrowserFrame *AFrame, const QString &AURL);
+  QString Eval(TBrowserFrame *AFrame, const QString &AScript);
+  QString Fields(TBrowserFrame *AFrame);
+  bool Submit(TBrowserFrame *AFrame, const QString &AUser, const QString &APassword);
+  // The sign-in form of the shown page reached the tab's part, so a fill would have been asked for.
+  bool FormSeen(TBrowserFrame *AFrame);
+  QList<TSecretService::TItem> SavedItems() const;
+
+  TLocalHttpServer &FHttps;
+  TWebEnvironment &FEngine;
+  QString FErrorFile;
+  std::unique_ptr<TProcessContext> FContext;
+};
+
+void TPasswordsTest::init()
+{
+  SetDefaultSettings(UserSetup());
+  UserSetup().Log.UseLog = true;
+  TSecretService::Clear({QStringLiteral("bank"), QStringLiteral("0")});
+  FContext = std::make_unique<TProcessContext>(&FEngine);
+  FContext->Open();
+}
+
+void TPasswordsTest::cleanup()
+{
+  QTest::qWait(50);
+  FContext.reset();
+}
+
+std::unique_ptr<TMainForm> TPasswordsTest::OpenWindow()
+{
+  auto form = std::make_unique<TMainForm>(*FContext, nullptr, QStringLiteral("about:blank"));
+  form->show();
+  form->activateWindow();
+  return form;
+}
+
+bool TPasswordsTest::Load(TBrowserFrame *AFrame, const QString &AURL)
+{
+  AFrame->Navigate(AURL);
+  return QTest::qWaitFor([&]() { return !AFrame->IsLoading() && AFrame->CurrentURL() == AURL; }, PageTimeout);
+}
+
+QString TPasswordsTest::Eval(TBrowserFrame *AFrame, const QString &AScript)
+{
+  auto result = std::make_shared<QString>();
+  AFrame->Browser()->ExecuteScriptWithResult(AScript, [result](int, const QString &json) { *result = json; });
+  if (!QTest::qWaitFor([&]() { return !result->isEmpty(); }, PageTimeout))
+    return QStringLiteral("timeout");
+  return *result;
+}
+
+QString TPasswordsTest::Fields(TBrowserFrame *AFrame)
+{
+  return Eval(AFrame, QStringLiteral("document.getElementById('user').value + '|' + "
+                                     "document.getElementById('pass').value"));
+}
+
+bool TPasswordsTest::Submit(TBrowserFrame *AFrame, const QString &AUser, const QString &APassword)
+{
+  const QString script = QStringLiteral("document.getElementById('user').value = '%1';"
+                                        "document.getElementById('pass').value = '%2';"
+                                        "document.getElementById('f').requestSubmit(); 'sent'")
+                             .arg(AUser, APassword);
+  return Eval(AFrame, script) == u"\"sent\"" &&
+         QTest::qWaitFor([&]() { return !AFrame->IsLoading() && AFrame->CurrentURL() == URL("/welcome"); },
+                         PageTimeout);
+}
+
+bool TPasswordsTest::FormSeen(TBrowserFrame *AFrame)
+{
+  return QTest::qWaitFor([&]() { return TTabPasswords::Of(AFrame)->ShowsKeyIcon(); }, PageTimeout);
+}
+
+QList<TSecretService::TItem> TPasswordsTest::SavedItems() const
+{
+  return TSecretService::Search({QStringLiteral("bank"), QStringLiteral("0"), QStringLiteral("origin"), Origin()});
+}
+
+void TPasswordsTest::submittedPasswordIsSavedAndFilledOnlyOnItsOrigin()
+{
+  auto form = OpenWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TBrowserFrame *frame = ActiveFrame(*form);
+  QVERIFY(Load(frame, URL("/login")));
+  QVERIFY(FormSeen(frame));
+  // Nothing saved yet: nothing filled.
+  QCOMPARE(Fields(frame), QStringLiteral("\"|\""));
+  QVERIFY(form->findChild<TGlyphButton *>(QStringLiteral("btnPasswords"))->isVisible());
+
+  QVERIFY(Submit(frame, QStringLiteral("novak"), Password));
+  TTabPasswords *passwords = TTabPasswords::Of(frame);
+  QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
+  QCOMPARE(passwords->Bar()->lblText->text(), QStringLiteral("Uložit heslo pro 127.0.0.1?"));
+  QTest::mouseClick(passwords->Bar()->btnSave, Qt::LeftButton);
+  QVERIFY(!passwords->Bar()->isVisible());
+
+  QList<TSecretService::TItem> items;
+  QTRY_VERIFY_WITH_TIMEOUT((items = SavedItems()).size() == 1, PageTimeout);
+  QCOMPARE(items[0].value(QStringLiteral("secret")), Password);
+  QCOMPARE(TSecretService::Search({QStringLiteral("username"), QStringLiteral("novak")}).size(), 1);
+
+  // Back on the sign-in page both fields are filled.
+  QVERIFY(Load(frame, URL("/login")));
+  QTRY_COMPARE_WITH_TIMEOUT(Fields(frame), u"\"novak|" + Password + u'"', PageTimeout);
+
+  // Another origin gets nothing, though its form was seen.
+  QVERIFY(Load(frame, OtherOriginURL("/login")));
+  QVERIFY(FormSeen(frame));
+  QTest::qWait(1500);
+  QCOMPARE(Fields(frame), QStringLiteral("\"|\""));
+}
+
+void TPasswordsTest::changedPasswordAsksForAnUpdate()
+{
+  auto form = OpenWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TBrowserFrame *frame = ActiveFrame(*form);
+  TTabPasswords *passwords = TTabPasswords::Of(frame);
+  QVERIFY(Load(frame, URL("/login")));
+  QVERIFY(Submit(frame, QStringLiteral("novak"), Password));
+  QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
+  passwords->Bar()->btnSave->click();
+  QTRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 1, PageTimeout);
+
+  QVERIFY(Load(frame, URL("/login")));
+  QVERIFY(Submit(frame, QStringLiteral("novak"), NewPassword));
+  QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar()->isVisible(), PageTimeout);
+  QCOMPARE(passwords->Bar()->lblText->text(), QStringLiteral("Aktualizovat heslo?"));
+  passwords->Bar()->btnSave->click();
+  QTRY_COMPARE_WITH_TIMEOUT(SavedItems().value(0).value(QStringLiteral("secret")), NewPassword, PageTimeout);
+  QCOMPARE(SavedItems().size(), 1);
+}
+
+void TPasswordsTest::autofillOffFillsNothing()
+{
+  UserSetup().Security.AutoFillPassword = false;
+  auto form = OpenWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TBrowserFrame *frame = ActiveFrame(*form);
+  QVERIFY(Load(frame, URL("/login")));
+  QVERIFY(Submit(frame, QStringLiteral("novak"), Password));
+  TTabPasswords *passwords = TTabPasswords::Of(frame);
+  QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
+  passwords->Bar()->btnSave->click();
+  QTRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 1, PageTimeout);
+
+  QVERIFY(Load(frame, URL("/login")));
+  QVERIFY(FormSeen(frame));
+  QTest::qWait(1500);
+  QCOMPARE(Fields(frame), QStringLiteral("\"|\""));
+
+  // A tab made after the setting is back on fills the same page.
+  UserSetup().Security.AutoFillPassword = true;
+  TBrowserFrame *later = form->CreateNewTab(QStringLiteral("about:blank"));
+  QVERIFY(Load(later, URL("/login")));
+  QTRY_COMPARE_WITH_TIMEOUT(Fields(later), u"\"novak|" + Password + u'"', PageTimeout);
+}
+
+void TPasswordsTest::savePasswordOffShowsNoBar()
+{
+  UserSetup().Security.SavePassword = false;
+  auto form = OpenWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TBrowserFrame *frame = ActiveFrame(*form);
+  QVERIFY(Load(frame, URL("/login")));
+  QVERIFY(FormSeen(frame));
+  QVERIFY(Submit(frame, QStringLiteral("novak"), Password));
+  QTest::qWait(1500);
+  TTabPasswords *passwords = TTabPasswords::Of(frame);
+  QVERIFY(!passwords->Bar() || !passwords->Bar()->isVisible());
+  QCOMPARE(SavedItems().size(), 0);
+}
+
+void TPasswordsTest::severalAccountsOfferAChooserAndFramesGetNothing()
+{
+  auto form = OpenWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TBrowserFrame *frame = ActiveFrame(*form);
+  TTabPasswords *passwords = TTabPasswords::Of(frame);
+  for (const QString &user : {QStringLiteral("novak"), QStringLiteral("svoboda")}) {
+    QVERIFY(Load(frame, URL("/login")));
+    QVERIFY(Submit(frame, user, Password + user));
+    QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
+    passwords->Bar()->btnSave->click();
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 2, PageTimeout);
+
+  QVERIFY(Load(frame, URL("/login")));
+  TPasswordChooser *chooser = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT((chooser = frame->findChild<TPasswordChooser *>()) && chooser->isVisible(), PageTimeout);
+  QCOMPARE(Fields(frame), QStringLiteral("\"|\""));
+  const QList<QPushButton *> rows = chooser->findChildren<QPushButton *>(QStringLiteral("btnPasswordAccount"));
+  QCOMPARE(rows.size(), 2);
+  QCOMPARE(rows[1]->text(), QStringLiteral("svoboda"));
+  rows[1]->click();
+  QTRY_COMPARE_WITH_TIMEOUT(Fields(frame), u"\"svoboda|" + Password + u"svoboda\"", PageTimeout);
+
+  // The same site's form inside a frame is never filled.
+  QVERIFY(Load(frame, URL("/framed")));
+  const QString inner = QStringLiteral("(function(){var d=document.getElementById('inner').contentDocument;"
+                                       "return d && d.getElementById('pass') ? 'ready:' + d.getElementById('pass').value : 'wait';})()");
+  QTRY_VERIFY_WITH_TIMEOUT(Eval(frame, inner).startsWith(u"\"ready:"), PageTimeout);
+  QTest::qWait(1500);
+  QCOMPARE(Eval(frame, inner), QStringLiteral("\"ready:\""));
+}
+
+namespace {
+
+// The store's answer to one call, waited for.
+template <typename TCall> std::optional<std::pair<TPasswordStoreResult, QList<TSavedLogin>>> Answer(TCall ACall)
+{
+  std::optional<std::pair<TPasswordStoreResult, QList<TSavedLogin>>> answer;
+  ACall([&](TPasswordStoreResult result, const QList<TSavedLogin> &logins) { answer = {result, logins}; });
+  if (!QTest::qWaitFor([&]() { return answer.has_value(); }, PageTimeout))
+    return std::nullopt;
+  return answer;
+}
+
+TPasswordStoreResult Done(const std::function<void(TPasswordStore::TResultHandler)> &ACall)
+{
+  std::optional<TPasswordStoreResult> answer;
+  ACall([&](TPasswordStoreResult result) { answer = result; });
+  if (!QTest::qWaitFor([&]() { return answer.has_value(); }, PageTimeout))
+    return psrFailed;
+  return *answer;
+}
+
+} // namespace
+
+void TPasswordsTest::storeKeepsBanksApartAndRemovesOneSignIn()
+{
+  TSecretServiceStore bank0(0), bank2(2);
+  const QString site = QStringLiteral("https://bank.example");
+  for (const TSavedLogin &login : {TSavedLogin{site, "novak", "a"}, TSavedLogin{site, "svoboda", "b"},
+                                   TSavedLogin{"https://other.example", "novak", "c"}})
+    QCOMPARE(Done([&](auto handler) { bank0.Save(login, handler); }), psrDone);
+  QCOMPARE(Done([&](auto handler) { bank2.Save({site, "novak", "bank2"}, handler); }), psrDone);
+
+  auto found = Answer([&](auto handler) { bank0.Find(site, handler); });
+  QVERIFY(found && found->first == psrDone);
+  QCOMPARE(found->second.size(), 2);
+  QCOMPARE(found->second[0].UserName, QStringLiteral("novak"));
+  QCOMPARE(found->second[0].Password, QStringLiteral("a"));
+  QCOMPARE(found->second[1].Password, QStringLiteral("b"));
+
+  // The lists the user sees carry no passwords.
+  auto listed = Answer([&](auto handler) { bank0.List(handler); });
+  QVERIFY(listed && listed->first == psrDone);
+  QCOMPARE(listed->second.size(), 3);
+  for (const TSavedLogin &login : listed->second)
+    QVERIFY(login.Password.isEmpty());
+
+  QCOMPARE(Done([&](auto handler) { bank0.Remove(site, "novak", handler); }), psrDone);
+  found = Answer([&](auto handler) { bank0.Find(site, handler); });
+  QCOMPARE(found->second.size(), 1);
+  QCOMPARE(found->second[0].UserName, QStringLiteral("svoboda"));
+  found = Answer([&](auto handler) { bank2.Find(site, handler); });
+  QCOMPARE(found->second.size(), 1);
+  QCOMPARE(found->second[0].Password, QStringLiteral("bank2"));
+  TSecretService::Clear({QStringLiteral("bank"), QStringLiteral("2")});
+}
+
+void TPasswordsTest::keyIconListsTheSavedSignInsAndRemovesOne()
+{
+  auto form = OpenWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TBrowserFrame *frame = ActiveFrame(*form);
+  TTabPasswords *passwords = TTabPasswords::Of(frame);
+  auto *key = form->findChild<TGlyphButton *>(QStringLiteral("btnPasswords"));
+  QVERIFY(!key->isVisible());
+  QVERIFY(Load(frame, URL("/login")));
+  QTRY_VERIFY_WITH_TIMEOUT(key->isVisible(), PageTimeout);
+  for (const QString &user : {QStringLiteral("novak"), QStringLiteral("svoboda")}) {
+    if (frame->CurrentURL() != URL("/login"))
+      QVERIFY(Load(frame, URL("/login")));
+    QVERIFY(Submit(frame, user, Password));
+    QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
+    passwords->Bar()->btnSave->click();
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 2, PageTimeout);
+
+  QTest::mouseClick(key, Qt::LeftButton);
+  TSavedSitesPopup *popup = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT((popup = form->findChild<TSavedSitesPopup *>()) &&
+                               popup->findChildren<QWidget *>(QStringLiteral("pnlSavedPassword")).size() == 2,
+                           PageTimeout);
+  const QList<QWidget *> rows = popup->findChildren<QWidget *>(QStringLiteral("pnlSavedPassword"));
+  QCOMPARE(rows[0]->findChild<QLabel *>()->text(), Origin() + u"  —  novak");
+  // No password in the list.
+  for (const QLabel *label : popup->findChildren<QLabel *>())
+    QVERIFY(!label->text().contains(Password));
+  rows[0]->findChild<TGlyphButton *>(QStringLiteral("btnRemoveSavedPassword"))->click();
+  QTRY_COMPARE_WITH_TIMEOUT(popup->findChildren<QWidget *>(QStringLiteral("pnlSavedPassword")).size(), 1, PageTimeout);
+  const QList<TSecretService::TItem> left = SavedItems();
+  QCOMPARE(left.size(), 1);
+  QCOMPARE(TSecretService::Search({QStringLiteral("origin"), Origin(), QStringLiteral("username"), QStringLiteral("svoboda")}).size(), 1);
+  popup->close();
+}
+
+void TPasswordsTest::cleanupTestCase()
+{
+  // The files the program writes, the settings file as the program saves it.
+  FContext = std::make_unique<TProcessContext>(&FEngine);
+  FContext->Open();
+  SaveSettings(UserSetup(), UserSetup().General.StartPosition, SettingsFileName());
+  FContext.reset(); // writes history.json
+  QStringList files = {SettingsFileName(), Folders::Combine(Folders::RoamingDataFolder(), QStringLiteral("history.json")),
+                       FErrorFile};
+  QDirIterator logs(Folders::LogsFolder(), QDir::Files);
+  while (logs.hasNext())
+    files << logs.next();
+  QVERIFY(files.size() > 3);
+  for (const QString &file : files) {
+    const QByteArray bytes = ReadFileBytes(file);
+    QVERIFY2(!bytes.isEmpty() || file == FErrorFile, qPrintable(file));
+    for (const QString &secret : {Password, NewPassword}) {
+      QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(file));
+      QVERIFY2(!bytes.contains(QByteArray(reinterpret_cast<const char *>(secret.utf16()), secret.size() * 2)),
+               qPrintable(file));
+    }
+  }
+  // The sign-ins did reach the history: the check above looked at the right file.
+  QVERIFY(ReadFileBytes(files[1]).contains("/welcome"));
+}
+
+int main(int argc, char **argv)
+{
+  TTestEnvironment environment;
+  TSecretService keyring;
+  if (!keyring.Start(environment.Root() + u"/run")) {
+    qCritical("no secret service: gnome-keyring-daemon did not start");
+    return 1;
+  }
+  const QString certificates = environment.Root() + u"/pki";
+  if (const QString error = MakeTrustedCertificate(certificates, environment.Home()); !error.isEmpty()) {
+    qCritical("test CA: %s", qPrintable(error));
+    return 1;
+  }
+  // From here on the standard error of this process and of the engine's processes goes to a file,
+  // checked at the end and then passed on.
+  const QString errorFile = environment.Root() + u"/stderr.txt";
+  const int realError = ::dup(2);
+  const int errorOut = ::open(errorFile.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(errorOut, 2);
+  ::close(errorOut);
+  TLocalHttpServer https(certificates + u"/server.crt", certificates + u"/server.key");
+  AddPages(https.Server());
+  https.Start();
+  environment.Set("TARVO_MAKER_URL", https.URL(QStringLiteral("/Tarvo/")).toUtf8());
+
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  if (!IconFont::CheckIconFont(QStringLiteral(TARVO_SOURCE_DIR "/assets/fonts"))) {
+    qCritical("no icon font in the sources");
+    return 1;
+  }
+  AppParams::SetArguments({QStringLiteral("tarvo")});
+  auto engine = std::make_unique<TWebEnvironment>(Folders::BankProfileFolder(0));
+  int result = 0;
+  {
+    TPasswordsTest test(https, *engine, errorFile);
+    result = QTest::qExec(&test, argc, argv);
+  }
+  engine.reset();
+  // What went to standard error, for whoever reads the test's output.
+  ::dup2(realError, 2);
+  const QByteArray captured = ReadFileBytes(errorFile);
+  if (!captured.isEmpty())
+    ::write(2, captured.constData(), size_t(captured.size()));
+  return result;
+}
+
+#include "passwords_test.moc"
