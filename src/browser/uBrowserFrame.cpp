@@ -4,11 +4,14 @@
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
 #include "app/uLogger.h"
+#include "browser/uDownloadStateChangedHandler.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
+#include "engine/uWebDownload.h"
 #include "favicons/uFaviconCache.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QScreen>
@@ -51,6 +54,8 @@ void TBrowserFrame::BindBrowserEvents()
   browser.OnAfterCreated = [this]() { DoAfterCreated(); };
   browser.OnNavigationStarting = [this](const QString &url) { DoNavigationStarting(url); };
   browser.OnNavigationCompleted = [this](bool succeeded) { DoNavigationCompleted(succeeded); };
+  browser.OnNavigationBecameDownload = [this]() { DoNavigationBecameDownload(); };
+  browser.OnDownloadStarting = [this](TDownloadStarting &args) { DoDownloadStarting(args); };
   browser.OnHistoryChanged = [this]() { DoHistoryChanged(); };
   browser.OnContentLoading = [this]() { DoContentLoading(); };
   browser.OnDOMContentLoaded = [this]() { DoDOMContentLoaded(); };
@@ -318,6 +323,16 @@ void TBrowserFrame::DoNavigationCompleted(bool ASucceeded)
     OnStartupPageReady(this, url);
 }
 
+void TBrowserFrame::DoNavigationBecameDownload()
+{
+  // Not a failure: the page stays as it was, only the loading ends.
+  if (FClosing)
+    return;
+  FIsLoading = false;
+  if (OnLoadingStateChanged)
+    OnLoadingStateChanged(this);
+}
+
 void TBrowserFrame::FillSettingsPage()
 {
   QString script = SettingsFillScript ? SettingsFillScript() : QString();
@@ -362,6 +377,44 @@ void TBrowserFrame::DoWindowCloseRequested()
   }
   if (!FProtocolDwnlActive && OnCloseRequest)
     OnCloseRequest(this);
+}
+
+void TBrowserFrame::QueueCloseRequest()
+{
+  QTimer::singleShot(0, this, [this]() {
+    if (OnCloseRequest)
+      OnCloseRequest(this);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Downloads
+
+void TBrowserFrame::DoDownloadStarting(TDownloadStarting &AArgs)
+{
+  TWebDownload *download = AArgs.Download;
+  // A page the user saves keeps its path. A document shown from disk, or anything coming from a
+  // tab that shows one, is never a new protocol: that would open tab after tab.
+  if (FClosing || !download || download->IsSavePageDownload() ||
+      download->URL().startsWith(u"file:", Qt::CaseInsensitive) ||
+      FCurrentURL.startsWith(u"file:", Qt::CaseInsensitive))
+    return;
+  if (FExpectProtocolDwnl)
+    FProtocolDwnlActive = true;
+  if (AArgs.ResultFilePath.isEmpty())
+    return;
+  const QString name = QFileInfo(AArgs.ResultFilePath).fileName();
+  if (IsISTPDocumentName(UserSetup(), name)) {
+    FISTPDocument = true;
+    FProtocolDwnlActive = true;
+    AArgs.Handled = true;
+    FPendingProtocolFile = name;
+    LogLine(u"DOWNLOAD | DOCUMENT | " + AArgs.ResultFilePath);
+    TDownloadStateChangedHandler::Subscribe(this, download, true);
+  } else if (FProtocolDwnlActive) {
+    // Saved as any download; its end ends the waiting.
+    TDownloadStateChangedHandler::Subscribe(this, download, false);
+  }
 }
 
 bool TBrowserFrame::LookUpHotKey(const TAcceleratorKey &AKey, THotKeyAction &AAction) const
@@ -535,7 +588,8 @@ void TBrowserFrame::DispatchJsonMessage(const QJsonObject &AMessage, const QStri
   const auto route = FMessageRoutes.constFind(type);
   if (route == FMessageRoutes.constEnd())
     return;
-  if (route->Origin == wmoMakerPages && !TarvoRouter().IsMakerPage(ASource)) {
+  if ((route->Origin == wmoMakerPages && !TarvoRouter().IsMakerPage(ASource)) ||
+      (route->Origin == wmoInternalPages && !ASource.startsWith(u"edge:", Qt::CaseInsensitive))) {
     LogFmt("WEB_MESSAGE | REJECTED | %s | SOURCE=%s", qUtf8Printable(type), qUtf8Printable(ASource));
     return;
   }

@@ -1,7 +1,7 @@
 #include "engine/uQtWebBrowser.h"
 
-#include "engine/uQtWebDownload.h"
 #include "engine/uQtWebView.h"
+#include "engine/uWebDownload.h"
 #include "engine/uVirtualKey.h"
 #include "engine/uWebEnvironment.h"
 #include "engine/uWebMessageBridge.h"
@@ -30,6 +30,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+
+#include <utility>
 
 std::unique_ptr<TWebBrowser> CreateWebBrowser(TWebEnvironment *AEnvironment)
 {
@@ -134,8 +136,7 @@ void TQtWebBrowser::CreateBrowser(QWidget *AParent)
       OnGotFocus();
   };
   FView->ContextMenuHandler = [this]() { ContextMenuRequested(); };
-  FEnvironment->SetDownloadHandler(
-      FPage, [this](QWebEngineDownloadRequest *request) { DownloadRequested(request); });
+  FEnvironment->SetDownloadHandler(FPage, [this](TDownloadStarting &args) { DownloadRequested(args); });
 
   QTimer::singleShot(0, this, [this]() {
     FInitialized = true;
@@ -186,6 +187,7 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
   switch (AInfo.status()) {
   case QWebEngineLoadingInfo::LoadStartedStatus:
     FNavigating = true;
+    FNavigationBecameDownload = false;
     if (OnNavigationStarting)
       OnNavigationStarting(EncodedURL(AInfo.url()));
     break;
@@ -202,8 +204,12 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
   case QWebEngineLoadingInfo::LoadStoppedStatus:
   case QWebEngineLoadingInfo::LoadFailedStatus:
     FNavigating = false;
-    if (OnNavigationCompleted)
+    if (std::exchange(FNavigationBecameDownload, false)) {
+      if (OnNavigationBecameDownload)
+        OnNavigationBecameDownload();
+    } else if (OnNavigationCompleted) {
       OnNavigationCompleted(false);
+    }
     break;
   }
 }
@@ -297,22 +303,13 @@ void TQtWebBrowser::ResourceRequested(TWebResourceRequest &ARequest)
   }
 }
 
-void TQtWebBrowser::DownloadRequested(QWebEngineDownloadRequest *ARequest)
+void TQtWebBrowser::DownloadRequested(TDownloadStarting &AArgs)
 {
-  if (!OnDownloadStarting)
-    return;
-  auto *download = new TQtWebDownload(ARequest);
-  TDownloadStarting args;
-  args.Download = download;
-  args.ResultFilePath = download->ResultFilePath();
-  OnDownloadStarting(args);
-  if (args.ResultFilePath != download->ResultFilePath()) {
-    const QFileInfo target(args.ResultFilePath);
-    ARequest->setDownloadDirectory(target.absolutePath());
-    ARequest->setDownloadFileName(target.fileName());
-  }
-  if (args.Handled)
-    ARequest->accept();
+  // The document under way is this download: its navigation stops without being a failure.
+  if (FNavigating && !AArgs.Download->IsSavePageDownload())
+    FNavigationBecameDownload = true;
+  if (OnDownloadStarting)
+    OnDownloadStarting(AArgs);
 }
 
 void TQtWebBrowser::CheckZoomFactor()

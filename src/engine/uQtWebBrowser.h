@@ -10,7 +10,6 @@
 class QKeyEvent;
 class QPrintDialog;
 class QPrinter;
-class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineView;
@@ -79,7 +78,7 @@ private:
   bool KeyPressed(QKeyEvent *AEvent, bool ADeliver);
   void ContextMenuRequested();
   void ResourceRequested(TWebResourceRequest &ARequest);
-  void DownloadRequested(QWebEngineDownloadRequest *ARequest);
+  void DownloadRequested(TDownloadStarting &AArgs);
   void CheckZoomFactor();
 
   struct TFilter {
@@ -98,4 +97,5 @@ private:
   double FLastZoomFactor = 1.0;
   bool FInitialized = false;
   bool FNavigating = false; // a document navigation has started and not yet ended
+  bool FNavigationBecameDownload = false; // its answer was a download
 };

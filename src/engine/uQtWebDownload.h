@@ -13,6 +13,12 @@ public:
 
   TWebDownloadState State() const override;
   QString ResultFilePath() const override;
+  QString URL() const override;
+  bool IsSavePageDownload() const override;
+  qint64 ReceivedBytes() const override;
+  qint64 TotalBytes() const override;
+  QString InterruptReason() const override;
+  void Cancel() override;
 
 private:
   QWebEngineDownloadRequest *FRequest;

@@ -24,6 +24,7 @@
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uTabSheet.h"
+#include "mainwindow/uWindowDownloads.h"
 #include "mainwindow/uWindowPlugins.h"
 #include "server/WebVersion.h"
 #include "ui/uGlyphButton.h"
@@ -63,6 +64,9 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
   Splitter->setStretchFactor(0, 1);
   ConnectTabHost();
   ConnectAddressRow();
+  FDownloads = new TWindowDownloads(this, pnlAddress->btnDownload, AContext.Downloads(), AContext.History(),
+                                    [this]() { OpenInternalPage(QStringLiteral("tarvo://downloads")); });
+  connect(pnlAddress->btnDownload, &QAbstractButton::clicked, FDownloads, &TWindowDownloads::TogglePopup);
 
   // The engine tells the window when it is ready (the call is queued; the window exists by then).
   AContext.WhenEnvironmentReady(this, [this]() {
@@ -506,6 +510,7 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
 {
   return FTabs->AddTab(aURL == AboutBlank, NavigationSection, [&](TBrowserFrame *frame) {
     FPlugins->CopyLists(frame);
+    FDownloads->ConnectFrame(frame);
     frame->StartBrowser();
     if (AllowSearch)
       pnlAddress->Rules().NavigateInput(aURL, frame, amCurrentTab);

@@ -9,6 +9,8 @@
 
 class QObject;
 class TDebugLogger;
+class TDownloadList;
+class TInternalPages;
 class TFaviconCache;
 class TFavoritesManager;
 class THistoryManager;
@@ -41,6 +43,7 @@ public:
   TImageList *FaviconImages() const { return FFaviconImages.get(); }
   TFaviconCache *FaviconCache() const { return FFaviconCache.get(); }
   TPluginManager *PluginManager() const { return FPluginManager.get(); }
+  TDownloadList *Downloads() const { return FDownloads.get(); }
 
   // AHandler runs on the main thread once the engine environment is ready, at once when it is
   // ready already; not when AOwner is gone by then.
@@ -63,6 +66,8 @@ private:
   };
   void FillAppVersion();
   void CreateStores();
+  // The download list and the "edge:" pages, served through the engine environment.
+  void CreateDownloads();
   void EnvironmentReady();
 
   TWebEnvironment *FEnvironment;
@@ -72,6 +77,8 @@ private:
   std::unique_ptr<TImageList> FFaviconImages;
   std::unique_ptr<TFaviconCache> FFaviconCache;
   std::unique_ptr<TPluginManager> FPluginManager;
+  std::unique_ptr<TDownloadList> FDownloads;
+  std::unique_ptr<TInternalPages> FInternalPages;
   QString FHistoryFileName;
   std::function<void(const QString &)> FWindowOpener;
   QList<TListener<std::function<void()>>> FReadyListeners;
