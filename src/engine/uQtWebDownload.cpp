@@ -1,13 +1,30 @@
 #include "engine/uQtWebDownload.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QWebEngineDownloadRequest>
 
 TQtWebDownload::TQtWebDownload(QWebEngineDownloadRequest *ARequest) : QObject(ARequest), FRequest(ARequest)
 {
+  Connect();
+}
+
+void TQtWebDownload::Connect()
+{
   connect(FRequest, &QWebEngineDownloadRequest::stateChanged, this, [this]() { NotifyStateChanged(); });
   connect(FRequest, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this]() { NotifyProgress(); });
   connect(FRequest, &QWebEngineDownloadRequest::totalBytesChanged, this, [this]() { NotifyProgress(); });
+}
+
+void TQtWebDownload::Rebind(QWebEngineDownloadRequest *ARequest)
+{
+  const QFileInfo target(ResultFilePath());
+  FRequest->disconnect(this);
+  FRequest = ARequest;
+  setParent(ARequest);
+  ARequest->setDownloadDirectory(target.absolutePath());
+  ARequest->setDownloadFileName(target.fileName());
+  Connect();
 }
 
 TWebDownloadState TQtWebDownload::State() const

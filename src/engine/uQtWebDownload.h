@@ -20,6 +20,12 @@ public:
   QString InterruptReason() const override;
   void Cancel() override;
 
+  // The engine resumes a broken transfer under a new request of the same download: it goes on
+  // into the same file, for the same listeners.
+  void Rebind(QWebEngineDownloadRequest *ARequest);
+
 private:
+  void Connect();
+
   QWebEngineDownloadRequest *FRequest;
 };

@@ -91,7 +91,13 @@ void TWebEnvironment::RemoveDownloadHandler(const QWebEnginePage *APage) { FDown
 
 void TWebEnvironment::DownloadRequested(QWebEngineDownloadRequest *ARequest)
 {
+  if (const QPointer<TQtWebDownload> known = FDownloads.value(ARequest->id()); known) {
+    known->Rebind(ARequest);
+    ARequest->accept();
+    return;
+  }
   auto *download = new TQtWebDownload(ARequest);
+  FDownloads.insert(ARequest->id(), download);
   TDownloadStarting args{download, download->ResultFilePath(), false};
   if (const auto handler = FDownloadHandlers.constFind(ARequest->page()); handler != FDownloadHandlers.constEnd())
     (*handler)(args);

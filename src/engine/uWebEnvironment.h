@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -10,6 +11,7 @@ class QWebEngineDownloadRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
 class TInternalSchemeHandler;
+class TQtWebDownload;
 struct TDownloadStarting;
 
 // One page of the program's own "edge:" scheme.
@@ -68,6 +70,7 @@ private:
   std::unique_ptr<TInternalSchemeHandler> FSchemeHandler;
   std::unique_ptr<QWebEnginePage> FDownloadPage;
   QHash<const QWebEnginePage *, TDownloadStartingHandler> FDownloadHandlers;
+  QHash<quint32, QPointer<TQtWebDownload>> FDownloads; // by the engine's download id
   TDownloadStartingHandler FDefaultHandler;
   TInternalPageProvider FPageProvider;
   bool FReady = false;
