@@ -34,6 +34,7 @@ TDownloadProgressRing::TDownloadProgressRing(QAbstractButton *AButton, TDownload
     }
   });
   timer->start();
+  Update();
 }
 
 QString TDownloadProgressRing::ToolTipText(const QString &AHint, const TDownloadList &AList)

@@ -112,7 +112,8 @@ protected:
     server.Get("/a.zip", [](const httplib::Request &, httplib::Response &AResponse) {
       AResponse.set_content("PK-zip-bytes", "application/zip");
     });
-    server.Get("/weird", [](const httplib::Request &, httplib::Response &AResponse) {
+    server.Get("/weird", [this](const httplib::Request &, httplib::Response &AResponse) {
+      CountRequest(QStringLiteral("/weird"));
       AResponse.set_header("Content-Disposition", "attachment; filename*=UTF-8''%3Cb%3E%26%22x.txt");
       AResponse.set_content("weird", "application/octet-stream");
     });
@@ -230,9 +231,10 @@ TEST_F(Downloads, OrdinaryDownloadsLandInTheDownloadFolderUnderFreeNamesAndAreLi
   Open(FServer.URL(QStringLiteral("/a.zip")));
   ASSERT_TRUE(WaitUntil([&]() { return LogHas(u"DOWNLOAD | COMPLETED | " + first); })) << Log().join(u'\n').toStdString();
   Open(FServer.URL(QStringLiteral("/a.zip")));
+  ASSERT_TRUE(WaitUntil([&]() { return LogHas(u"DOWNLOAD | COMPLETED | " + second); })) << Log().join(u'\n').toStdString();
   Open(FServer.URL(QStringLiteral("/weird")));
-  ASSERT_TRUE(WaitUntil([&]() { return LogHas(u"DOWNLOAD | COMPLETED | " + second) && LogHas(u"DOWNLOAD | COMPLETED | " + weird); }))
-      << Log().join(u'\n').toStdString();
+  ASSERT_TRUE(WaitUntil([&]() { return LogHas(u"DOWNLOAD | COMPLETED | " + weird); }))
+      << Log().join(u'\n').toStdString() << Requests(QStringLiteral("/weird"));
   EXPECT_EQ(ReadFileBytes(first), QByteArray("PK-zip-bytes"));
   EXPECT_EQ(ReadFileBytes(second), QByteArray("PK-zip-bytes"));
   EXPECT_EQ(ReadFileBytes(weird), QByteArray("weird"));
@@ -272,7 +274,7 @@ TEST_F(Downloads, AConnectionDroppedMidBodyIsNoDocumentAndTheListShowsTheFailure
   EXPECT_TRUE(FTarvo.Terminate());
 }
 
-TEST_F(Downloads, HistoryPageListsTheVisitsNewestFirstAndFiltersAsTheUserTypes)
+TEST_F(Downloads, HistoryPageListsTheVisitsNewestFirstEscaped)
 {
   REQUIRE_DISPLAY();
   Start(QStringLiteral("/page?t=Alfa"));
@@ -286,17 +288,6 @@ TEST_F(Downloads, HistoryPageListsTheVisitsNewestFirstAndFiltersAsTheUserTypes)
   EXPECT_LT(page.indexOf(u"Beta"), page.indexOf(u"Alfa")) << "newest first";
   EXPECT_FALSE(page.contains(u"Beta<script>")) << page.toStdString();
 
-  // The search field has the focus: typing filters the rows at once.
-  const QList<quint64> windows = FTarvo.Windows(QStringLiteral("TfrmTarvo"));
-  ASSERT_FALSE(windows.isEmpty());
-  TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                  QString::number(windows.first()), QStringLiteral("type"),
-                                                  QStringLiteral("alf")});
-  ASSERT_TRUE(WaitUntil([&]() { return (page = PageSource()).contains(u"class=\"row hidden\""); }, 20000))
-      << page.toStdString();
-  const qsizetype hidden = page.indexOf(u"class=\"row hidden\"");
-  EXPECT_LT(page.indexOf(u"Beta"), page.indexOf(u"Alfa"));
-  EXPECT_LT(hidden, page.indexOf(u"Beta")) << "the Beta row is the hidden one: " << page.toStdString();
-  EXPECT_EQ(page.count(u"class=\"row hidden\""), 1) << page.toStdString();
+  // Typing into its search field is the GUI test's (gui_downloads_test).
   EXPECT_TRUE(FTarvo.Terminate());
 }
