@@ -4,11 +4,11 @@
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
 #include "app/uLogger.h"
-#include "browser/uDownloadStateChangedHandler.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
 #include "engine/uWebDownload.h"
 #include "favicons/uFaviconCache.h"
+#include "platform/uPlatform.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -16,8 +16,10 @@
 #include <QJsonDocument>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -254,6 +256,119 @@ void TBrowserFrame::SetWebMessageHandler(const QString &AType, TWebMessageOrigin
 }
 
 // ---------------------------------------------------------------------------------------------
+// The state handler of a download the tab cares about: an ISTP document (processed by the
+// plugins, shown in a new tab, the tab closed), or any other download that started while the tab
+// waited for a protocol (only to end the waiting). Downloads outlive their tab, so the tab is held
+// weakly: a document whose tab was closed meanwhile is still processed and shown while its window
+// exists.
+
+class TDownloadStateChangedHandler {
+public:
+  TDownloadStateChangedHandler(TBrowserFrame *AOwner, bool ADocument);
+
+  // A new handler listens to ADownload for as long as the download exists.
+  static void Subscribe(TBrowserFrame *AOwner, TWebDownload *ADownload, bool ADocument);
+
+  void Invoke(TWebDownload *ADownload);
+
+private:
+  void DocumentEnded(TWebDownload *ADownload);
+  void OtherDownloadEnded();
+  void ShowDocument(const QString &AFileName);
+
+  QPointer<TBrowserFrame> FOwner;
+  // The tab's window and its events, for a document whose tab is gone.
+  QPointer<QWidget> FWindow;
+  TBrowserProcessDownload FProcessDownload;
+  TStringEvent FOpenTab;
+  bool FDocument;
+  bool FEnded = false;
+};
+
+TDownloadStateChangedHandler::TDownloadStateChangedHandler(TBrowserFrame *AOwner, bool ADocument)
+    : FOwner(AOwner), FWindow(AOwner->window()), FProcessDownload(AOwner->OnProcessDownload),
+      FOpenTab(AOwner->OnOpenTab), FDocument(ADocument)
+{
+}
+
+void TDownloadStateChangedHandler::Subscribe(TBrowserFrame *AOwner, TWebDownload *ADownload, bool ADocument)
+{
+  auto handler = std::make_shared<TDownloadStateChangedHandler>(AOwner, ADocument);
+  ADownload->AddStateListener([handler](TWebDownload *download) { handler->Invoke(download); });
+}
+
+void TDownloadStateChangedHandler::Invoke(TWebDownload *ADownload)
+{
+  if (FEnded || ADownload->State() == wdsInProgress)
+    return;
+  FEnded = true;
+  if (FDocument)
+    DocumentEnded(ADownload);
+  else
+    OtherDownloadEnded();
+}
+
+void TDownloadStateChangedHandler::OtherDownloadEnded()
+{
+  TBrowserFrame *frame = FOwner;
+  if (!frame)
+    return;
+  frame->FProtocolDwnlActive = false;
+  // A page outside the ignore list asked to close while the download ran: now it may.
+  if (frame->FCloseRequested && !IsIgnoredCloseURL(UserSetup(), frame->FLastURL))
+    frame->QueueCloseRequest();
+}
+
+void TDownloadStateChangedHandler::DocumentEnded(TWebDownload *ADownload)
+{
+  TBrowserFrame *frame = FOwner;
+  const QString path = ADownload->ResultFilePath();
+  if (ADownload->State() != wdsCompleted || !QFileInfo(path).isFile()) {
+    // A partial or older file of that name is no protocol: nothing goes on, the tab stays.
+    LogLine(u"DOWNLOAD | DOCUMENT INTERRUPTED | " + path + u" | " + ADownload->InterruptReason());
+    if (frame) {
+      frame->FProtocolDwnlActive = false;
+      frame->FISTPDocument = false;
+      if (frame->FPendingProtocolFile.compare(QFileInfo(path).fileName(), Qt::CaseInsensitive) == 0)
+        frame->FPendingProtocolFile.clear();
+    }
+    return;
+  }
+  if (frame && QFileInfo(path).fileName().compare(frame->FPendingProtocolFile, Qt::CaseInsensitive) != 0) {
+    // An earlier document of the tab, overtaken by a later one.
+    if (TBrowserFrame::MayOpenWithDesktop(path))
+      Platform::OpenFileWithDesktop(path);
+    else
+      LogLine(u"DOWNLOAD | NOT OPENED | " + path);
+    return;
+  }
+  if (frame)
+    frame->FProtocolDwnlActive = false;
+  ShowDocument(path);
+  if (!frame)
+    return;
+  frame->FPendingProtocolFile.clear();
+  if (frame->FISTPDocument)
+    frame->FCloseRequested = true;
+  if (frame->FCloseRequested) {
+    frame->FISTPDocument = false;
+    frame->QueueCloseRequest();
+  }
+}
+
+void TDownloadStateChangedHandler::ShowDocument(const QString &AFileName)
+{
+  // The tab's events reach its window; without the window there is nobody to show it.
+  if (!FWindow)
+    return;
+  QString output = AFileName;
+  if (FProcessDownload)
+    FProcessDownload(FOwner, AFileName, output);
+  if (FOpenTab)
+    FOpenTab(QUrl::fromLocalFile(output).toString(QUrl::FullyEncoded));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Browser creation and navigation
 
 void TBrowserFrame::DoAfterCreated()
@@ -415,6 +530,12 @@ void TBrowserFrame::DoDownloadStarting(TDownloadStarting &AArgs)
     // Saved as any download; its end ends the waiting.
     TDownloadStateChangedHandler::Subscribe(this, download, false);
   }
+}
+
+bool TBrowserFrame::MayOpenWithDesktop(const QString &AFileName)
+{
+  const QFileInfo file(AFileName);
+  return file.suffix().compare(u"pdf", Qt::CaseInsensitive) == 0 && file.isFile() && !file.isExecutable();
 }
 
 bool TBrowserFrame::LookUpHotKey(const TAcceleratorKey &AKey, THotKeyAction &AAction) const

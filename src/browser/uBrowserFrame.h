@@ -128,6 +128,8 @@ public:
   // A member of a JSON message as text: a string as it is, a number by its digits, a Boolean as
   // "true" or "false", anything else (and a missing member) as the empty text.
   static QString JsonMemberText(const QJsonObject &AObject, const QString &AName);
+  // Only a PDF that is not a program goes to the desktop's viewer.
+  static bool MayOpenWithDesktop(const QString &AFileName);
 
   // Events.
   TNotifyEvent OnTitleChanged;

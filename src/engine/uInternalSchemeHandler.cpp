@@ -4,7 +4,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-TInternalSchemeHandler::TInternalSchemeHandler(TWebEnvironment::TInternalPageProvider &AProvider)
+TInternalSchemeHandler::TInternalSchemeHandler(TProvider &AProvider)
     : FProvider(AProvider)
 {
 }

@@ -1,7 +1,9 @@
 #pragma once
-#include "engine/uWebEnvironment.h"
+#include "engine/uInternalPage.h"
 
 #include <QWebEngineUrlSchemeHandler>
+
+#include <functional>
 
 // Answers the requests of the "edge:" scheme with the provider's pages. Only the scheme's own
 // pages and the program itself may load them: a web page cannot open or embed them.
@@ -10,7 +12,10 @@ class TInternalSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
   static constexpr char SchemeName[] = "edge";
 
-  explicit TInternalSchemeHandler(TWebEnvironment::TInternalPageProvider &AProvider);
+  using TProvider = std::function<bool(const QString &AURL, TInternalPage &APage)>;
+
+  // AProvider is the owner's and may change while the handler lives.
+  explicit TInternalSchemeHandler(TProvider &AProvider);
 
   // Before the application object exists.
   static void RegisterScheme();
@@ -18,5 +23,5 @@ public:
   void requestStarted(QWebEngineUrlRequestJob *AJob) override;
 
 private:
-  TWebEnvironment::TInternalPageProvider &FProvider;
+  TProvider &FProvider;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/uInternalPage.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QPointer>
@@ -13,12 +15,6 @@ class QWebEngineProfile;
 class TInternalSchemeHandler;
 class TQtWebDownload;
 struct TDownloadStarting;
-
-// One page of the program's own "edge:" scheme.
-struct TInternalPage {
-  QByteArray MimeType = "text/html";
-  QByteArray Body;
-};
 
 // The process-wide browser environment: one persistent profile whose storage lies in the bank's
 // user-data folder, so two banks share no cookies, logins or cache. It serves the "edge:" pages

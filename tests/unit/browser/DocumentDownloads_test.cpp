@@ -3,7 +3,6 @@
 
 #include "app/uAppSettings.h"
 #include "browser/uBrowserFrame.h"
-#include "browser/uDownloadStateChangedHandler.h"
 #include "engine/uFakeWebBrowser.h"
 #include "engine/uFakeWebDownload.h"
 #include "support/TestEnvironment.h"
@@ -183,10 +182,10 @@ TEST_F(DocumentDownloads, OnlyPdfFilesThatAreNoProgramsGoToTheDesktop)
   const QString script = File(QStringLiteral("Protokol_CZ-x.desktop"));
   const QString runnable = File(QStringLiteral("Protokol_CZ-run.pdf"));
   QFile::setPermissions(runnable, QFile::permissions(runnable) | QFileDevice::ExeOwner);
-  EXPECT_TRUE(TDownloadStateChangedHandler::MayOpenWithDesktop(pdf));
-  EXPECT_FALSE(TDownloadStateChangedHandler::MayOpenWithDesktop(script));
-  EXPECT_FALSE(TDownloadStateChangedHandler::MayOpenWithDesktop(runnable));
-  EXPECT_FALSE(TDownloadStateChangedHandler::MayOpenWithDesktop(Folder.filePath(QStringLiteral("missing.pdf"))));
+  EXPECT_TRUE(TBrowserFrame::MayOpenWithDesktop(pdf));
+  EXPECT_FALSE(TBrowserFrame::MayOpenWithDesktop(script));
+  EXPECT_FALSE(TBrowserFrame::MayOpenWithDesktop(runnable));
+  EXPECT_FALSE(TBrowserFrame::MayOpenWithDesktop(Folder.filePath(QStringLiteral("missing.pdf"))));
 }
 
 } // namespace
