@@ -24,16 +24,11 @@ TDownloadProgressRing::TDownloadProgressRing(QAbstractButton *AButton, TDownload
   AButton->installEventFilter(this);
   hide();
   connect(AList, &TDownloadList::Changed, this, &TDownloadProgressRing::Update);
-  // The arc turns while a size is unknown.
-  auto *timer = new QTimer(this);
-  timer->setInterval(50);
-  connect(timer, &QTimer::timeout, this, [this]() {
-    if (isVisible() && FFraction < 0) {
-      FSpin = (FSpin - 16 * 15) % (16 * 360);
-      update();
-    }
+  FSpinTimer.setInterval(50);
+  connect(&FSpinTimer, &QTimer::timeout, this, [this]() {
+    FSpin = (FSpin - 16 * 15) % (16 * 360);
+    update();
   });
-  timer->start();
   Update();
 }
 
@@ -58,6 +53,7 @@ void TDownloadProgressRing::Update()
     return;
   FButton->setToolTip(ToolTipText(FHint, *FList));
   if (!FList->HasActive()) {
+    FSpinTimer.stop();
     hide();
     return;
   }
@@ -65,6 +61,11 @@ void TDownloadProgressRing::Update()
   qint64 total = 0;
   FList->ActiveProgress(received, total);
   FFraction = total > 0 ? qBound(0.0, double(received) / double(total), 1.0) : -1;
+  // The arc turns while a size is unknown.
+  if (FFraction < 0 && !FSpinTimer.isActive())
+    FSpinTimer.start();
+  else if (FFraction >= 0)
+    FSpinTimer.stop();
   show();
   raise();
   update();

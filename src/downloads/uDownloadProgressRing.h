@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class QAbstractButton;
@@ -32,4 +33,5 @@ private:
   QString FHint;
   double FFraction = 0;
   int FSpin = 0; // start angle of the turning arc, in sixteenths of a degree
+  QTimer FSpinTimer; // runs while the arc turns
 };
