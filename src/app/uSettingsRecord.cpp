@@ -83,3 +83,11 @@ bool IsIgnoredCloseURL(const TUserSetup &ASetup, const QString &AURL)
       return true;
   return false;
 }
+
+bool IsISTPDocumentName(const TUserSetup &ASetup, const QString &AFileName)
+{
+  const auto matches = [&AFileName](const TFileNameSetup &AKind) {
+    return AFileName.startsWith(AKind.Name, Qt::CaseInsensitive) && AFileName.endsWith(AKind.Ext, Qt::CaseInsensitive);
+  };
+  return matches(ASetup.System.Protocol) || matches(ASetup.System.Recorder);
+}

@@ -104,4 +104,7 @@ QString SettingsFileName();
 void SetDefaultSettings(TUserSetup &ASetup);
 // The address, cut before "?" and then "#", contains an entry of IgnoreCloseURL (exact case).
 bool IsIgnoredCloseURL(const TUserSetup &ASetup, const QString &AURL);
+// The file name (without folder) begins and ends as an inspection protocol's or a defect record's
+// (letter case ignored; an empty part matches anything).
+bool IsISTPDocumentName(const TUserSetup &ASetup, const QString &AFileName);
 

@@ -8,16 +8,21 @@
 #include "browser/uSettingsPageScript.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
+#include "engine/uWebDownload.h"
 #include "favicons/uFaviconCache.h"
+#include "platform/uPlatform.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QUrl>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -54,6 +59,8 @@ void TBrowserFrame::BindBrowserEvents()
   browser.OnAfterCreated = [this]() { DoAfterCreated(); };
   browser.OnNavigationStarting = [this](const QString &url) { DoNavigationStarting(url); };
   browser.OnNavigationCompleted = [this](bool succeeded) { DoNavigationCompleted(succeeded); };
+  browser.OnNavigationBecameDownload = [this]() { DoNavigationBecameDownload(); };
+  browser.OnDownloadStarting = [this](TDownloadStarting &args) { DoDownloadStarting(args); };
   browser.OnHistoryChanged = [this]() { DoHistoryChanged(); };
   browser.OnContentLoading = [this]() { DoContentLoading(); };
   browser.OnDOMContentLoaded = [this]() { DoDOMContentLoaded(); };
@@ -230,6 +237,119 @@ void TBrowserFrame::SetWebMessageHandler(const QString &AType, TWebMessageOrigin
 }
 
 // ---------------------------------------------------------------------------------------------
+// The state handler of a download the tab cares about: an ISTP document (processed by the
+// plugins, shown in a new tab, the tab closed), or any other download that started while the tab
+// waited for a protocol (only to end the waiting). Downloads outlive their tab, so the tab is held
+// weakly: a document whose tab was closed meanwhile is still processed and shown while its window
+// exists.
+
+class TDownloadStateChangedHandler {
+public:
+  TDownloadStateChangedHandler(TBrowserFrame *AOwner, bool ADocument);
+
+  // A new handler listens to ADownload for as long as the download exists.
+  static void Subscribe(TBrowserFrame *AOwner, TWebDownload *ADownload, bool ADocument);
+
+  void Invoke(TWebDownload *ADownload);
+
+private:
+  void DocumentEnded(TWebDownload *ADownload);
+  void OtherDownloadEnded();
+  void ShowDocument(const QString &AFileName);
+
+  QPointer<TBrowserFrame> FOwner;
+  // The tab's window and its events, for a document whose tab is gone.
+  QPointer<QWidget> FWindow;
+  TBrowserProcessDownload FProcessDownload;
+  TStringEvent FOpenTab;
+  bool FDocument;
+  bool FEnded = false;
+};
+
+TDownloadStateChangedHandler::TDownloadStateChangedHandler(TBrowserFrame *AOwner, bool ADocument)
+    : FOwner(AOwner), FWindow(AOwner->window()), FProcessDownload(AOwner->OnProcessDownload),
+      FOpenTab(AOwner->OnOpenTab), FDocument(ADocument)
+{
+}
+
+void TDownloadStateChangedHandler::Subscribe(TBrowserFrame *AOwner, TWebDownload *ADownload, bool ADocument)
+{
+  auto handler = std::make_shared<TDownloadStateChangedHandler>(AOwner, ADocument);
+  ADownload->AddStateListener([handler](TWebDownload *download) { handler->Invoke(download); });
+}
+
+void TDownloadStateChangedHandler::Invoke(TWebDownload *ADownload)
+{
+  if (FEnded || ADownload->State() == wdsInProgress)
+    return;
+  FEnded = true;
+  if (FDocument)
+    DocumentEnded(ADownload);
+  else
+    OtherDownloadEnded();
+}
+
+void TDownloadStateChangedHandler::OtherDownloadEnded()
+{
+  TBrowserFrame *frame = FOwner;
+  if (!frame)
+    return;
+  frame->FProtocolDwnlActive = false;
+  // A page outside the ignore list asked to close while the download ran: now it may.
+  if (frame->FCloseRequested && !IsIgnoredCloseURL(UserSetup(), frame->FLastURL))
+    frame->QueueCloseRequest();
+}
+
+void TDownloadStateChangedHandler::DocumentEnded(TWebDownload *ADownload)
+{
+  TBrowserFrame *frame = FOwner;
+  const QString path = ADownload->ResultFilePath();
+  if (ADownload->State() != wdsCompleted || !QFileInfo(path).isFile()) {
+    // A partial or older file of that name is no protocol: nothing goes on, the tab stays.
+    LogLine(u"DOWNLOAD | DOCUMENT INTERRUPTED | " + path + u" | " + ADownload->InterruptReason());
+    if (frame) {
+      frame->FProtocolDwnlActive = false;
+      frame->FISTPDocument = false;
+      if (frame->FPendingProtocolFile.compare(QFileInfo(path).fileName(), Qt::CaseInsensitive) == 0)
+        frame->FPendingProtocolFile.clear();
+    }
+    return;
+  }
+  if (frame && QFileInfo(path).fileName().compare(frame->FPendingProtocolFile, Qt::CaseInsensitive) != 0) {
+    // An earlier document of the tab, overtaken by a later one.
+    if (TBrowserFrame::MayOpenWithDesktop(path))
+      Platform::OpenFileWithDesktop(path);
+    else
+      LogLine(u"DOWNLOAD | NOT OPENED | " + path);
+    return;
+  }
+  if (frame)
+    frame->FProtocolDwnlActive = false;
+  ShowDocument(path);
+  if (!frame)
+    return;
+  frame->FPendingProtocolFile.clear();
+  if (frame->FISTPDocument)
+    frame->FCloseRequested = true;
+  if (frame->FCloseRequested) {
+    frame->FISTPDocument = false;
+    frame->QueueCloseRequest();
+  }
+}
+
+void TDownloadStateChangedHandler::ShowDocument(const QString &AFileName)
+{
+  // The tab's events reach its window; without the window there is nobody to show it.
+  if (!FWindow)
+    return;
+  QString output = AFileName;
+  if (FProcessDownload)
+    FProcessDownload(FOwner, AFileName, output);
+  if (FOpenTab)
+    FOpenTab(QUrl::fromLocalFile(output).toString(QUrl::FullyEncoded));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Browser creation and navigation
 
 void TBrowserFrame::DoAfterCreated()
@@ -300,6 +420,16 @@ void TBrowserFrame::DoNavigationCompleted(bool ASucceeded)
     OnStartupPageReady(this, url);
 }
 
+void TBrowserFrame::DoNavigationBecameDownload()
+{
+  // Not a failure: the page stays as it was, only the loading ends.
+  if (FClosing)
+    return;
+  FIsLoading = false;
+  if (OnLoadingStateChanged)
+    OnLoadingStateChanged(this);
+}
+
 void TBrowserFrame::FillSettingsPage()
 {
   QString script = SettingsFillScript ? SettingsFillScript() : QString();
@@ -344,6 +474,50 @@ void TBrowserFrame::DoWindowCloseRequested()
   }
   if (!FProtocolDwnlActive && OnCloseRequest)
     OnCloseRequest(this);
+}
+
+void TBrowserFrame::QueueCloseRequest()
+{
+  QTimer::singleShot(0, this, [this]() {
+    if (OnCloseRequest)
+      OnCloseRequest(this);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Downloads
+
+void TBrowserFrame::DoDownloadStarting(TDownloadStarting &AArgs)
+{
+  TWebDownload *download = AArgs.Download;
+  // A page the user saves keeps its path. A document shown from disk, or anything coming from a
+  // tab that shows one, is never a new protocol: that would open tab after tab.
+  if (FClosing || !download || download->IsSavePageDownload() ||
+      download->URL().startsWith(u"file:", Qt::CaseInsensitive) ||
+      FCurrentURL.startsWith(u"file:", Qt::CaseInsensitive))
+    return;
+  if (FExpectProtocolDwnl)
+    FProtocolDwnlActive = true;
+  if (AArgs.ResultFilePath.isEmpty())
+    return;
+  const QString name = QFileInfo(AArgs.ResultFilePath).fileName();
+  if (IsISTPDocumentName(UserSetup(), name)) {
+    FISTPDocument = true;
+    FProtocolDwnlActive = true;
+    AArgs.Handled = true;
+    FPendingProtocolFile = name;
+    LogLine(u"DOWNLOAD | DOCUMENT | " + AArgs.ResultFilePath);
+    TDownloadStateChangedHandler::Subscribe(this, download, true);
+  } else if (FProtocolDwnlActive) {
+    // Saved as any download; its end ends the waiting.
+    TDownloadStateChangedHandler::Subscribe(this, download, false);
+  }
+}
+
+bool TBrowserFrame::MayOpenWithDesktop(const QString &AFileName)
+{
+  const QFileInfo file(AFileName);
+  return file.suffix().compare(u"pdf", Qt::CaseInsensitive) == 0 && file.isFile() && !file.isExecutable();
 }
 
 bool TBrowserFrame::LookUpHotKey(const TAcceleratorKey &AKey, THotKeyAction &AAction) const
@@ -521,7 +695,8 @@ void TBrowserFrame::DispatchJsonMessage(const QJsonObject &AMessage, const QStri
   const auto route = FMessageRoutes.constFind(type);
   if (route == FMessageRoutes.constEnd())
     return;
-  if (route->Origin == wmoMakerPages && !TarvoRouter().IsMakerPage(ASource)) {
+  if ((route->Origin == wmoMakerPages && !TarvoRouter().IsMakerPage(ASource)) ||
+      (route->Origin == wmoInternalPages && !ASource.startsWith(u"edge:", Qt::CaseInsensitive))) {
     LogFmt("WEB_MESSAGE | REJECTED | %s | SOURCE=%s", qUtf8Printable(type), qUtf8Printable(ASource));
     return;
   }

@@ -20,6 +20,7 @@
 class TBrowserFrame;
 class TFaviconCache;
 class TWebBrowser;
+struct TDownloadStarting;
 
 // The tab events, each a single handler set by the main window.
 using TNotifyEvent = std::function<void(TBrowserFrame *ASender)>;
@@ -45,7 +46,8 @@ enum TContextMenuKind { cmkLink, cmkImage, cmkPage };
 // Who may send a JSON message of a given type.
 enum TWebMessageOrigin {
   wmoAnyPage,
-  wmoMakerPages // only the maker's own pages: the messages that change settings or install code
+  wmoMakerPages,   // only the maker's own pages: the messages that change settings or install code
+  wmoInternalPages // only the program's own "edge:" pages: the download list and the history
 };
 
 // One tab: hosts one browser, navigates it, turns the engine's events into the tab events, and
@@ -112,7 +114,7 @@ public:
   void AddTopBar(QWidget *ABar);
 
   // JSON messages whose "type" is AType go to AHandler with the sending page's address;
-  // with wmoMakerPages, messages from any other page are dropped.
+  // with wmoMakerPages (wmoInternalPages), messages from any other page are dropped.
   using TWebMessageHandler = std::function<void(const QJsonObject &AMessage, const QString &ASource)>;
   void SetWebMessageHandler(const QString &AType, TWebMessageOrigin AOrigin, TWebMessageHandler AHandler);
 
@@ -132,6 +134,8 @@ public:
   // "true" or "false", anything else (and a missing member) as the empty text.
   static QString JsonMemberText(const QJsonObject &AObject, const QString &AName);
   static QString JsonValueText(const QJsonValue &AValue);
+  // Only a PDF that is not a program goes to the desktop's viewer.
+  static bool MayOpenWithDesktop(const QString &AFileName);
 
   // Events.
   TNotifyEvent OnTitleChanged;
@@ -178,10 +182,16 @@ public:
   const std::optional<TContextMenuShow> &LastContextMenu() const { return FLastContextMenu; }
 
 private:
+  friend class TDownloadStateChangedHandler;
+
   void BindBrowserEvents();
   void DoAfterCreated();
   void DoNavigationStarting(const QString &AURL);
   void DoNavigationCompleted(bool ASucceeded);
+  void DoNavigationBecameDownload();
+  void DoDownloadStarting(TDownloadStarting &AArgs);
+  // OnCloseRequest after the engine's handler has returned; not when the tab is gone by then.
+  void QueueCloseRequest();
   void DoNewWindowRequested(const QString &AURL);
   void DoWindowCloseRequested();
   bool LookUpHotKey(const TAcceleratorKey &AKey, THotKeyAction &AAction) const;

@@ -173,9 +173,10 @@ void TFakeWebBrowser::CompleteScript(int AIndex, const QString &AResultJson, int
     OnExecuteScriptCompleted(AErrorCode, AResultJson, call.ExecutionID);
 }
 
-TFakeWebDownload *TFakeWebBrowser::SimulateDownloadStarting(const QString &AResultFilePath, bool *AHandled)
+TFakeWebDownload *TFakeWebBrowser::SimulateDownloadStarting(const QString &AResultFilePath, bool *AHandled,
+                                                            const QString &AURL)
 {
-  FDownloads.push_back(std::make_unique<TFakeWebDownload>(AResultFilePath));
+  FDownloads.push_back(std::make_unique<TFakeWebDownload>(AResultFilePath, AURL));
   TFakeWebDownload *download = FDownloads.back().get();
   TDownloadStarting args{download, AResultFilePath, false};
   if (OnDownloadStarting)
@@ -184,4 +185,10 @@ TFakeWebDownload *TFakeWebBrowser::SimulateDownloadStarting(const QString &AResu
   if (AHandled)
     *AHandled = args.Handled;
   return download;
+}
+
+void TFakeWebBrowser::SimulateNavigationBecameDownload()
+{
+  if (OnNavigationBecameDownload)
+    OnNavigationBecameDownload();
 }

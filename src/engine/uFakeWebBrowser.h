@@ -109,8 +109,11 @@ public:
   bool SimulateKey(int AVirtualKey, int AModifiers, TKeyEventKind AKind = kekKeyDown);
   // Completes ExecuteScript number AIndex with the result.
   void CompleteScript(int AIndex, const QString &AResultJson, int AErrorCode = 0);
-  // A download starts; the returned download belongs to the fake.
-  TFakeWebDownload *SimulateDownloadStarting(const QString &AResultFilePath, bool *AHandled = nullptr);
+  // A download of AURL starts; the returned download belongs to the fake.
+  TFakeWebDownload *SimulateDownloadStarting(const QString &AResultFilePath, bool *AHandled = nullptr,
+                                             const QString &AURL = QString());
+  // The navigation under way turned into a download.
+  void SimulateNavigationBecameDownload();
 
 private:
   QPointer<QWidget> FWidget;

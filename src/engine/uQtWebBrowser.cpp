@@ -1,8 +1,8 @@
 #include "engine/uQtWebBrowser.h"
 
-#include "engine/uQtWebDownload.h"
 #include "engine/uQtWebView.h"
 #include "engine/uStatusBubble.h"
+#include "engine/uWebDownload.h"
 #include "engine/uVirtualKey.h"
 #include "engine/uWebEnvironment.h"
 #include "engine/uWebMessageBridge.h"
@@ -152,8 +152,7 @@ void TQtWebBrowser::CreateBrowser(QWidget *AParent)
   };
   FView->ContextMenuHandler = [this]() { ContextMenuRequested(); };
   FView->ZoomWheelHandler = [this]() { ZoomWheelTurned(); };
-  FEnvironment->SetDownloadHandler(
-      FPage, [this](QWebEngineDownloadRequest *request) { DownloadRequested(request); });
+  FEnvironment->SetDownloadHandler(FPage, [this](TDownloadStarting &args) { DownloadRequested(args); });
 
   QTimer::singleShot(0, this, [this]() {
     FInitialized = true;
@@ -222,6 +221,7 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
     FNavigating = true;
     FLoadingHost = AInfo.url().host();
     ShowStatusText();
+    FNavigationBecameDownload = false;
     if (OnNavigationStarting)
       OnNavigationStarting(EncodedURL(AInfo.url()));
     break;
@@ -242,8 +242,12 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
     FNavigating = false;
     FLoadingHost.clear();
     ShowStatusText();
-    if (OnNavigationCompleted)
+    if (std::exchange(FNavigationBecameDownload, false)) {
+      if (OnNavigationBecameDownload)
+        OnNavigationBecameDownload();
+    } else if (OnNavigationCompleted) {
       OnNavigationCompleted(false);
+    }
     break;
   }
 }
@@ -340,22 +344,13 @@ void TQtWebBrowser::ResourceRequested(TWebResourceRequest &ARequest)
   }
 }
 
-void TQtWebBrowser::DownloadRequested(QWebEngineDownloadRequest *ARequest)
+void TQtWebBrowser::DownloadRequested(TDownloadStarting &AArgs)
 {
-  if (!OnDownloadStarting)
-    return;
-  auto *download = new TQtWebDownload(ARequest);
-  TDownloadStarting args;
-  args.Download = download;
-  args.ResultFilePath = download->ResultFilePath();
-  OnDownloadStarting(args);
-  if (args.ResultFilePath != download->ResultFilePath()) {
-    const QFileInfo target(args.ResultFilePath);
-    ARequest->setDownloadDirectory(target.absolutePath());
-    ARequest->setDownloadFileName(target.fileName());
-  }
-  if (args.Handled)
-    ARequest->accept();
+  // The document under way is this download: its navigation stops without being a failure.
+  if (FNavigating && !AArgs.Download->IsSavePageDownload())
+    FNavigationBecameDownload = true;
+  if (OnDownloadStarting)
+    OnDownloadStarting(AArgs);
 }
 
 void TQtWebBrowser::CheckZoomFactor()

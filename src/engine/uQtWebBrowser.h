@@ -11,7 +11,6 @@ class QKeyEvent;
 class QPrintDialog;
 class QPrinter;
 class TStatusBubble;
-class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineView;
@@ -84,7 +83,7 @@ private:
   bool KeyPressed(QKeyEvent *AEvent, bool ADeliver);
   void ContextMenuRequested();
   void ResourceRequested(TWebResourceRequest &ARequest);
-  void DownloadRequested(QWebEngineDownloadRequest *ARequest);
+  void DownloadRequested(TDownloadStarting &AArgs);
   void CheckZoomFactor();
   void ZoomWheelTurned();
   void ShowStatusText();
@@ -112,4 +111,5 @@ private:
   double FLastZoomFactor = 1.0;
   bool FInitialized = false;
   bool FNavigating = false; // a document navigation has started and not yet ended
+  bool FNavigationBecameDownload = false; // its answer was a download
 };

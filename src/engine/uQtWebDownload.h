@@ -13,7 +13,19 @@ public:
 
   TWebDownloadState State() const override;
   QString ResultFilePath() const override;
+  QString URL() const override;
+  bool IsSavePageDownload() const override;
+  qint64 ReceivedBytes() const override;
+  qint64 TotalBytes() const override;
+  QString InterruptReason() const override;
+  void Cancel() override;
+
+  // The engine resumes a broken transfer under a new request of the same download: it goes on
+  // into the same file, for the same listeners.
+  void Rebind(QWebEngineDownloadRequest *ARequest);
 
 private:
+  void Connect();
+
   QWebEngineDownloadRequest *FRequest;
 };

@@ -79,7 +79,7 @@ struct TWebMessage {
 struct TDownloadStarting {
   TWebDownload *Download = nullptr;
   QString ResultFilePath; // where the file goes; the handler may change it
-  // Set by the handler: the download is saved to ResultFilePath without the program's download list.
+  // Set by the handler: the download is saved to ResultFilePath and nobody else sees it.
   bool Handled = false;
 };
 
@@ -166,6 +166,8 @@ public:
   std::function<void()> OnAfterCreated;
   std::function<void(const QString &AURL)> OnNavigationStarting;
   std::function<void(bool ASucceeded)> OnNavigationCompleted;
+  // Raised instead of a failed completion when the navigation's answer was a download.
+  std::function<void()> OnNavigationBecameDownload;
   std::function<void()> OnSourceChanged;
   std::function<void()> OnHistoryChanged;
   std::function<void()> OnContentLoading;

@@ -1,17 +1,34 @@
 #include "engine/uWebEnvironment.h"
 
 #include "app/AppConst.h"
+#include "app/uLogger.h"
+#include "engine/uInternalSchemeHandler.h"
+#include "engine/uQtWebDownload.h"
+#include "engine/uWebBrowser.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlScheme>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 TWebEnvironment::TWebEnvironment(const QString &AUserDataFolder) : FUserDataFolder(AUserDataFolder) {}
 
-TWebEnvironment::~TWebEnvironment() = default;
+TWebEnvironment::~TWebEnvironment()
+{
+  FDownloadPage.reset();
+  if (FProfile && FSchemeHandler)
+    FProfile->removeUrlSchemeHandler(FSchemeHandler.get());
+  FSchemeHandler.reset();
+}
+
+void TWebEnvironment::RegisterSchemes() { TInternalSchemeHandler::RegisterScheme(); }
 
 void TWebEnvironment::Start(std::function<void()> AOnCreated)
 {
@@ -41,11 +58,31 @@ void TWebEnvironment::CreateProfile()
   FProfile->setPersistentStoragePath(FUserDataFolder);
   FProfile->setCachePath(FUserDataFolder + u"/Cache");
   FProfile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  FProfile->setDownloadPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+  // PDF documents are shown in their tab; without the viewer every PDF would become a download.
+  FProfile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+  FProfile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+  if (QWebEngineUrlScheme::schemeByName(TInternalSchemeHandler::SchemeName).name() ==
+      TInternalSchemeHandler::SchemeName) {
+    FSchemeHandler = std::make_unique<TInternalSchemeHandler>(FPageProvider);
+    FProfile->installUrlSchemeHandler(TInternalSchemeHandler::SchemeName, FSchemeHandler.get());
+  }
   QObject::connect(FProfile.get(), &QWebEngineProfile::downloadRequested, FProfile.get(),
                    [this](QWebEngineDownloadRequest *request) { DownloadRequested(request); });
 }
 
-void TWebEnvironment::SetDownloadHandler(const QWebEnginePage *APage, TDownloadHandler AHandler)
+void TWebEnvironment::SetInternalPageProvider(TInternalPageProvider AProvider) { FPageProvider = std::move(AProvider); }
+
+void TWebEnvironment::StartDownload(const QString &AURL)
+{
+  if (!FProfile)
+    return;
+  if (!FDownloadPage)
+    FDownloadPage = std::make_unique<QWebEnginePage>(FProfile.get());
+  FDownloadPage->download(QUrl(AURL));
+}
+
+void TWebEnvironment::SetDownloadHandler(const QWebEnginePage *APage, TDownloadStartingHandler AHandler)
 {
   FDownloadHandlers.insert(APage, std::move(AHandler));
 }
@@ -54,11 +91,34 @@ void TWebEnvironment::RemoveDownloadHandler(const QWebEnginePage *APage) { FDown
 
 void TWebEnvironment::DownloadRequested(QWebEngineDownloadRequest *ARequest)
 {
-  const auto handler = FDownloadHandlers.constFind(ARequest->page());
-  if (handler != FDownloadHandlers.constEnd())
-    (*handler)(ARequest);
-  if (ARequest->state() == QWebEngineDownloadRequest::DownloadRequested)
+  if (const QPointer<TQtWebDownload> known = FDownloads.value(ARequest->id()); known) {
+    known->Rebind(ARequest);
     ARequest->accept();
+    return;
+  }
+  auto *download = new TQtWebDownload(ARequest);
+  FDownloads.insert(ARequest->id(), download);
+  TDownloadStarting args{download, download->ResultFilePath(), false};
+  if (const auto handler = FDownloadHandlers.constFind(ARequest->page()); handler != FDownloadHandlers.constEnd())
+    (*handler)(args);
+  if (download->IsSavePageDownload()) {
+    // The user chose the file already.
+    ARequest->accept();
+    return;
+  }
+  if (!args.Handled && FDefaultHandler)
+    FDefaultHandler(args);
+  if (!args.Handled) {
+    LogLine(u"DOWNLOAD | REFUSED | " + download->URL());
+    ARequest->cancel();
+    return;
+  }
+  if (args.ResultFilePath != download->ResultFilePath()) {
+    const QFileInfo target(args.ResultFilePath);
+    ARequest->setDownloadDirectory(target.absolutePath());
+    ARequest->setDownloadFileName(target.fileName());
+  }
+  ARequest->accept();
 }
 
 QString TWebEnvironment::RuntimeVersion() { return QString::fromLatin1(qWebEngineChromiumVersion()); }

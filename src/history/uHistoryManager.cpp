@@ -65,13 +65,35 @@ QList<THistoryItem> MergeIntoFileItems(QList<THistoryItem> AFileItems, const QLi
   return AFileItems;
 }
 
-bool WriteMerged(const QString &AFileName, const QList<THistoryItem> &AOwn, const QList<int> &AOwnSaved)
+// What the user deleted in this process goes from the file's items before ours are laid over.
+struct TDeletions {
+  QStringList URLs;
+  bool All = false;
+};
+
+void DropDeleted(QList<THistoryItem> &AFileItems, const TDeletions &ADeleted)
+{
+  if (ADeleted.All) {
+    AFileItems.clear();
+    return;
+  }
+  if (ADeleted.URLs.isEmpty())
+    return;
+  AFileItems.removeIf([&](const THistoryItem &AItem) {
+    return std::any_of(ADeleted.URLs.cbegin(), ADeleted.URLs.cend(),
+                       [&](const QString &AURL) { return TFoldedURLTable::SameAddress(AItem.URL, AURL); });
+  });
+}
+
+bool WriteMerged(const QString &AFileName, const QList<THistoryItem> &AOwn, const QList<int> &AOwnSaved,
+                 const TDeletions &ADeleted)
 {
   QList<THistoryItem> fileItems;
   return SaveSharedFile(
       AFileName, QStringLiteral("HISTORY"),
       [&](const QByteArray &AData, QString &AError) { return HistoryJson::Parse(AData, fileItems, AError); },
       [&](QIODevice &AOut) {
+        DropDeleted(fileItems, ADeleted);
         return HistoryJson::Write(AOut, MergeIntoFileItems(std::move(fileItems), AOwn, AOwnSaved));
       });
 }
@@ -123,6 +145,43 @@ void THistoryManager::Add(const QString &AURL, const QString &ATitle)
     FSearch.Append(AURL, FItems.last().VisitedAt.toMSecsSinceEpoch(), 1, QLocale());
   }
   ScheduleSave();
+}
+
+void THistoryManager::Delete(const QString &AURL)
+{
+  // The running save counts by position; it ends before the positions change.
+  FinishBackgroundSave();
+  QList<THistoryItem> items;
+  QList<int> saved;
+  for (qsizetype i = 0; i < FItems.size(); ++i)
+    if (!TFoldedURLTable::SameAddress(FItems[i].URL, AURL)) {
+      items.append(FItems[i]);
+      saved.append(FSavedCounts.value(i));
+    }
+  FItems = std::move(items);
+  FSavedCounts = std::move(saved);
+  Reindex();
+  FDeleted.append(AURL);
+  ScheduleSave();
+}
+
+void THistoryManager::DeleteAll()
+{
+  FinishBackgroundSave();
+  Clear();
+  FDeleted.clear();
+  FDeletedAll = true;
+  ScheduleSave();
+}
+
+void THistoryManager::Reindex()
+{
+  FIndex.Clear();
+  FIndex.SetAll();
+  FSearch.Clear();
+  const QLocale locale;
+  for (const THistoryItem &item : std::as_const(FItems))
+    FSearch.Append(item.URL, item.VisitedAt.toMSecsSinceEpoch(), item.VisitCount, locale);
 }
 
 double THistoryManager::Score(const THistoryItem &AItem, bool AHasPrefix, qint64 ANowMSecs)
@@ -187,10 +246,12 @@ bool THistoryManager::SaveToFile(const QString &AFileName)
   FSaveTimer.stop();
   FinishBackgroundSave();
   FSaveAgain = false;
-  if (!WriteMerged(AFileName, FItems, FSavedCounts))
+  if (!WriteMerged(AFileName, FItems, FSavedCounts, {FDeleted, FDeletedAll}))
     return false;
   for (qsizetype i = 0; i < FItems.size(); ++i)
     FSavedCounts[i] = FItems[i].VisitCount;
+  FDeleted.clear();
+  FDeletedAll = false;
   return true;
 }
 
@@ -212,8 +273,11 @@ void THistoryManager::StartBackgroundSave()
   FSavingCounts.reserve(FItems.size());
   for (const THistoryItem &item : std::as_const(FItems))
     FSavingCounts.append(item.VisitCount);
-  FSaveThread = std::thread([this, fileName = FFileName, items = FItems, saved = FSavedCounts]() {
-    FSaveResult = WriteMerged(fileName, items, saved);
+  FSavingDeleted = FDeleted.size();
+  FSavingDeletedAll = FDeletedAll;
+  FSaveThread = std::thread([this, fileName = FFileName, items = FItems, saved = FSavedCounts,
+                             deleted = TDeletions{FDeleted, FDeletedAll}]() {
+    FSaveResult = WriteMerged(fileName, items, saved, deleted);
     QMetaObject::invokeMethod(&FSaveTimer, [this]() { FinishBackgroundSave(); }, Qt::QueuedConnection);
   });
 }
@@ -226,6 +290,10 @@ void THistoryManager::FinishBackgroundSave()
   if (FSaveResult) {
     for (qsizetype i = 0; i < FSavingCounts.size(); ++i)
       FSavedCounts[i] = FSavingCounts[i];
+    // Deletions made while it ran are still to be written.
+    FDeleted.remove(0, FSavingDeleted);
+    if (FSavingDeletedAll)
+      FDeletedAll = false;
   }
   if (FSaveAgain) {
     FSaveAgain = false;

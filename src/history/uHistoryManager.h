@@ -31,6 +31,10 @@ public:
   THistoryManager &operator=(const THistoryManager &) = delete;
 
   void Add(const QString &AURL, const QString &ATitle);
+  // Forgets every item of the address (ASCII letter case ignored), here and, at the next save,
+  // in the file; DeleteAll forgets everything the same way.
+  void Delete(const QString &AURL);
+  void DeleteAll();
   // Items whose address contains the text (a substring, not only a prefix), best first; all of
   // them, or the best AMaxCount.
   QList<THistoryItem> FindByPrefix(const QString &AText, qsizetype AMaxCount = -1) const;
@@ -55,6 +59,8 @@ private:
   friend QStringList GetHistoryURLsForPreload(const THistoryManager *AHistory, int AMaxCount);
   static double Score(const THistoryItem &AItem, bool AHasPrefix, qint64 ANowMSecs);
   void Clear();
+  // The search structures made anew from FItems.
+  void Reindex();
   void ScheduleSave();
   void StartBackgroundSave();
   // Waits for a running background save and takes over its outcome.
@@ -70,5 +76,10 @@ private:
   bool FSaveAgain = false;
   std::thread FSaveThread;
   QList<int> FSavingCounts;         // counts handed to the running background save
+  // Deletions the file does not know yet: the addresses, or everything.
+  QStringList FDeleted;
+  bool FDeletedAll = false;
+  qsizetype FSavingDeleted = 0;     // of FDeleted, handed to the running background save
+  bool FSavingDeletedAll = false;
   bool FSaveResult = false;
 };

@@ -121,6 +121,7 @@ int RunTarvo(int argc, char **argv)
 
   // 7. Main program.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  TWebEnvironment::RegisterSchemes();
   // Windows are composed through the graphics API from the start, as the pages need it: otherwise
   // the main window is made anew, under another window id, when its first page appears.
   if (!qEnvironmentVariableIsSet("QT_WIDGETS_RHI"))

@@ -33,6 +33,7 @@
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uTabSheet.h"
 #include "mainwindow/uURLDisplay.h"
+#include "mainwindow/uWindowDownloads.h"
 #include "mainwindow/uWindowPlugins.h"
 #include "mainwindow/uZoomForm.h"
 #include "menus/uImageContextMenu.h"
@@ -93,6 +94,9 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
   Splitter->setStretchFactor(0, 1);
   ConnectTabHost();
   ConnectAddressRow();
+  FDownloads = new TWindowDownloads(this, pnlAddress->btnDownload, AContext.Downloads(), AContext.History(),
+                                    [this]() { OpenInternalPage(QStringLiteral("tarvo://downloads")); });
+  connect(pnlAddress->btnDownload, &QAbstractButton::clicked, FDownloads, &TWindowDownloads::TogglePopup);
 
   // The engine tells the window when it is ready (the call is queued; the window exists by then).
   AContext.WhenEnvironmentReady(this, [this]() {
@@ -577,6 +581,7 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
       SaveSettings(UserSetup(), CurrentPlacement(), SettingsFileName());
     };
     AttachPasswords(frame);
+    FDownloads->ConnectFrame(frame);
     frame->StartBrowser();
     if (AllowSearch)
       pnlAddress->Rules().NavigateInput(aURL, frame, amCurrentTab);

@@ -32,6 +32,7 @@ class TTabHost;
 class TTabSheet;
 class TWebBrowser;
 class TWindowEdgeResizer;
+class TWindowDownloads;
 class TWindowPlugins;
 
 // What GetActiveBrowser last wrote to the log.
@@ -193,6 +194,7 @@ private:
   std::unique_ptr<TBankBranding> FBankBranding;
   std::unique_ptr<TAppActivity> FAppActivity;
   std::unique_ptr<TWindowPlugins> FPlugins; // gives the plugin column back before it goes
+  TWindowDownloads *FDownloads = nullptr;    // a child of the window
 
   QString FBrowserURL;
   TMainActions *ActionManager = nullptr;

@@ -6,6 +6,9 @@
 #include "app/uAppSettings.h"
 #include "app/uFolders.h"
 #include "app/uLogger.h"
+#include "downloads/uDownloadList.h"
+#include "downloads/uInternalPages.h"
+#include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
 #include "favicons/uFaviconCache.h"
 #include "favicons/uImageList.h"
@@ -16,6 +19,8 @@
 #include "plugins/uPluginManager.h"
 #include "server/WebVersion.h"
 
+#include <QStandardPaths>
+
 
 TProcessContext::TProcessContext(TWebEnvironment *AEnvironment) : FEnvironment(AEnvironment) {}
 
@@ -23,6 +28,13 @@ TProcessContext::~TProcessContext()
 {
   // An installation still running ends first, without its callback.
   FPluginInstaller.reset();
+  // The engine outlives the context: it must not reach the list or the pages any more.
+  if (FEnvironment) {
+    FEnvironment->SetDefaultDownloadHandler(nullptr);
+    FEnvironment->SetInternalPageProvider(nullptr);
+  }
+  FInternalPages.reset();
+  FDownloads.reset();
   // Every plugin is destroyed before its library goes, and before the stores it might reach.
   if (FPluginManager)
     FPluginManager->UnloadAll();
@@ -63,6 +75,23 @@ void TProcessContext::Open(const QStringList &AEarlierLogLines)
 
   FillAppVersion();
   CreateStores();
+  CreateDownloads();
+}
+
+void TProcessContext::CreateDownloads()
+{
+  TWebEnvironment *environment = FEnvironment;
+  FDownloads = std::make_unique<TDownloadList>(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                                               [environment](const QString &url) {
+                                                 if (environment)
+                                                   environment->StartDownload(url);
+                                               });
+  FInternalPages = std::make_unique<TInternalPages>(FDownloads.get(), FHistoryManager.get());
+  if (!environment)
+    return;
+  environment->SetDefaultDownloadHandler([this](TDownloadStarting &args) { FDownloads->DownloadStarting(args); });
+  environment->SetInternalPageProvider(
+      [this](const QString &url, TInternalPage &page) { return FInternalPages->Build(url, page); });
 }
 
 void TProcessContext::FillAppVersion()

@@ -9,6 +9,8 @@
 
 class QObject;
 class TDebugLogger;
+class TDownloadList;
+class TInternalPages;
 class TFaviconCache;
 class TFavoritesManager;
 class THistoryManager;
@@ -47,6 +49,7 @@ public:
   TPluginInstaller *PluginInstaller() const { return FPluginInstaller.get(); }
   // Saved passwords of the bank; none before Open.
   TPasswordManager *Passwords() const { return FPasswords.get(); }
+  TDownloadList *Downloads() const { return FDownloads.get(); }
 
   // AHandler runs on the main thread once the engine environment is ready, at once when it is
   // ready already; not when AOwner is gone by then.
@@ -69,6 +72,8 @@ private:
   };
   void FillAppVersion();
   void CreateStores();
+  // The download list and the "edge:" pages, served through the engine environment.
+  void CreateDownloads();
   void EnvironmentReady();
 
   TWebEnvironment *FEnvironment;
@@ -80,6 +85,8 @@ private:
   std::unique_ptr<TPluginManager> FPluginManager;
   std::unique_ptr<TPluginInstaller> FPluginInstaller;
   std::unique_ptr<TPasswordManager> FPasswords;
+  std::unique_ptr<TDownloadList> FDownloads;
+  std::unique_ptr<TInternalPages> FInternalPages;
   QString FHistoryFileName;
   std::function<void(const QString &)> FWindowOpener;
   QList<TListener<std::function<void()>>> FReadyListeners;

@@ -3,6 +3,7 @@
 #include "platform/uLogSafeText.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSysInfo>
+#include <QUrl>
 
 #include <cfenv>
 #include <unistd.h>
@@ -144,3 +146,13 @@ bool StartDetachedProcess(const QString &AProgram, const QStringList &AArguments
 }
 
 } // namespace Platform
+
+bool Platform::OpenFileWithDesktop(const QString &AFileName)
+{
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName));
+}
+
+bool Platform::ShowFileInFolder(const QString &AFileName)
+{
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(AFileName).absolutePath()));
+}

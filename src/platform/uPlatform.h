@@ -48,4 +48,9 @@ void ShowErrorMessage(const QString &ACaption, const QString &AText);
 bool StartDetachedProcess(const QString &AProgram, const QStringList &AArguments,
                           QString *AError = nullptr);
 
+// Opens the file with the desktop's application for its type; false when none could be started.
+bool OpenFileWithDesktop(const QString &AFileName);
+// Opens the folder that holds the file in the desktop's file manager.
+bool ShowFileInFolder(const QString &AFileName);
+
 } // namespace Platform

@@ -1,0 +1,191 @@
+// The tab's ISTP documents on the fake engine: which downloads it takes, what happens when they
+// end, and the mended faults (interrupted transfers, addresses of names with '#', no tab chain).
+
+#include "app/uAppSettings.h"
+#include "browser/uBrowserFrame.h"
+#include "engine/uFakeWebBrowser.h"
+#include "engine/uFakeWebDownload.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class DocumentDownloads : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    SetDefaultSettings(UserSetup());
+    auto browser = std::make_unique<TFakeWebBrowser>();
+    Fake = browser.get();
+    Frame = std::make_unique<TBrowserFrame>(nullptr, std::move(browser));
+    Frame->OnProcessDownload = [this](TBrowserFrame *, const QString &input, QString &output) {
+      Processed << input;
+      if (!PluginOutput.isEmpty())
+        output = PluginOutput;
+    };
+    Frame->OnOpenTab = [this](const QString &url) { Opened << url; };
+    Frame->OnCloseRequest = [this](TBrowserFrame *) { ++CloseRequests; };
+    Frame->StartBrowser();
+    Fake->CompleteCreation();
+  }
+
+  // A file of the download, as the engine leaves it.
+  QString File(const QString &AName)
+  {
+    const QString path = Folder.filePath(AName);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("%PDF-1.4");
+    return path;
+  }
+
+  // The queued close requests run.
+  static void RunQueued() { QCoreApplication::processEvents(); }
+
+  QTemporaryDir Folder;
+  TFakeWebBrowser *Fake = nullptr;
+  std::unique_ptr<TBrowserFrame> Frame;
+  QStringList Processed;
+  QStringList Opened;
+  QString PluginOutput;
+  int CloseRequests = 0;
+};
+
+TEST_F(DocumentDownloads, OnlyDocumentNamesAreTakenLetterCaseIgnored)
+{
+  struct TCase {
+    const char *Name;
+    bool Document;
+  };
+  for (const TCase &item : {TCase{"Protokol_CZ-123456.pdf", true}, TCase{"protokol_cz-1.PDF", true},
+                            TCase{"ZZ_CZ-9.pdf", true}, TCase{"Protocol_CZ-1.pdf", false}, TCase{"a.zip", false},
+                            TCase{"Protokol_CZ-1.pdf.exe", false}}) {
+    bool handled = false;
+    Fake->SimulateDownloadStarting(Folder.filePath(QString::fromLatin1(item.Name)), &handled,
+                                   QStringLiteral("https://istp.test/doc"));
+    EXPECT_EQ(handled, item.Document) << item.Name;
+  }
+}
+
+TEST_F(DocumentDownloads, ACompletedDocumentIsProcessedShownFromItsFileAddressAndItsTabCloses)
+{
+  const QString path = File(QStringLiteral("Protokol_CZ-1 #2%3?.pdf"));
+  TFakeWebDownload *download = Fake->SimulateDownloadStarting(path, nullptr, QStringLiteral("https://istp.test/doc"));
+  EXPECT_TRUE(Frame->ProtocolDownloadActive());
+  EXPECT_TRUE(Frame->ISTPDocument());
+  download->SetProgress(4, 8);
+  EXPECT_TRUE(Opened.isEmpty());
+  download->SetState(wdsCompleted);
+  EXPECT_EQ(Processed, QStringList{path});
+  ASSERT_EQ(Opened.size(), 1);
+  EXPECT_EQ(Opened.first(), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+  EXPECT_EQ(QUrl(Opened.first()).toLocalFile(), path) << "'#', '%' and '?' stay part of the name";
+  EXPECT_FALSE(Frame->ProtocolDownloadActive());
+  EXPECT_EQ(CloseRequests, 0) << "the close waits until the engine's handler has returned";
+  RunQueued();
+  EXPECT_EQ(CloseRequests, 1);
+}
+
+TEST_F(DocumentDownloads, ThePluginsFileIsShown)
+{
+  const QString path = File(QStringLiteral("ZZ_CZ-5.pdf"));
+  PluginOutput = Folder.filePath(QStringLiteral("copy #1.pdf"));
+  Fake->SimulateDownloadStarting(path)->SetState(wdsCompleted);
+  EXPECT_EQ(Opened, QStringList{QUrl::fromLocalFile(PluginOutput).toString(QUrl::FullyEncoded)});
+}
+
+TEST_F(DocumentDownloads, AnInterruptedDocumentIsNeitherProcessedNorShownAndTheTabStays)
+{
+  // An older file of the same name lies there: still no protocol.
+  const QString path = File(QStringLiteral("Protokol_CZ-7.pdf"));
+  Fake->SimulateDownloadStarting(path)->SetState(wdsInterrupted, QStringLiteral("network"));
+  RunQueued();
+  EXPECT_TRUE(Processed.isEmpty());
+  EXPECT_TRUE(Opened.isEmpty());
+  EXPECT_EQ(CloseRequests, 0);
+  EXPECT_FALSE(Frame->ProtocolDownloadActive()) << "no waiting for a document that never comes";
+  // A page that closes itself now closes at once.
+  Fake->SimulateNavigation(QStringLiteral("https://istp.test/other"));
+  Fake->SimulateWindowClose();
+  EXPECT_EQ(CloseRequests, 1);
+}
+
+TEST_F(DocumentDownloads, DownloadsOfAFileOrOfTheDocumentTabNeverMakeANewDocument)
+{
+  bool handled = true;
+  Fake->SimulateDownloadStarting(Folder.filePath(QStringLiteral("Protokol_CZ-1.pdf")), &handled,
+                                 QStringLiteral("file:///home/u/Downloads/Protokol_CZ-1.pdf"));
+  EXPECT_FALSE(handled);
+  Fake->SimulateNavigation(QStringLiteral("file:///home/u/Downloads/Protokol_CZ-1.pdf"));
+  handled = true;
+  Fake->SimulateDownloadStarting(Folder.filePath(QStringLiteral("Protokol_CZ-1 (1).pdf")), &handled,
+                                 QStringLiteral("https://istp.test/doc"));
+  EXPECT_FALSE(handled);
+  EXPECT_FALSE(Frame->ProtocolDownloadActive());
+}
+
+TEST_F(DocumentDownloads, APageTheUserSavesKeepsItsPathAndIsNoDocument)
+{
+  auto download = std::make_unique<TFakeWebDownload>(Folder.filePath(QStringLiteral("Protokol_CZ-1.pdf")));
+  download->SavePage = true;
+  TDownloadStarting args{download.get(), download->ResultFilePath(), false};
+  Fake->OnDownloadStarting(args);
+  EXPECT_FALSE(args.Handled);
+  EXPECT_EQ(args.ResultFilePath, download->ResultFilePath());
+}
+
+TEST_F(DocumentDownloads, AnyDownloadWhileExpectingEndsTheWaitingAndADeferredCloseFollows)
+{
+  // The print page asked to close: the tab waits for its protocol.
+  Fake->SimulateNavigation(QStringLiteral("https://istp.test/InspectionProtocolPrintPdf.aspx?id=5"));
+  Fake->SimulateWindowClose();
+  EXPECT_EQ(CloseRequests, 0);
+  bool handled = true;
+  TFakeWebDownload *other =
+      Fake->SimulateDownloadStarting(Folder.filePath(QStringLiteral("a.zip")), &handled, QStringLiteral("https://istp.test/a.zip"));
+  EXPECT_FALSE(handled) << "saved as any download";
+  EXPECT_TRUE(Frame->ProtocolDownloadActive());
+  // Another page of the tab asks to close while it runs: that waits for its end.
+  Fake->SimulateNavigation(QStringLiteral("https://istp.test/other"));
+  Fake->SimulateWindowClose();
+  EXPECT_EQ(CloseRequests, 0);
+  other->SetState(wdsCompleted);
+  EXPECT_FALSE(Frame->ProtocolDownloadActive());
+  RunQueued();
+  EXPECT_EQ(CloseRequests, 1);
+  EXPECT_TRUE(Opened.isEmpty());
+}
+
+TEST_F(DocumentDownloads, ANavigationThatBecameADownloadIsNoFailure)
+{
+  Fake->SimulateNavigation(QStringLiteral("https://istp.test/page"));
+  const TPageSecurityState before = Frame->SecurityState();
+  Fake->OnNavigationStarting(QStringLiteral("https://istp.test/doc"));
+  EXPECT_TRUE(Frame->IsLoading());
+  Fake->SimulateNavigationBecameDownload();
+  EXPECT_FALSE(Frame->IsLoading());
+  EXPECT_EQ(Frame->SecurityState(), before);
+  EXPECT_NE(Frame->SecurityState(), pssCertError);
+}
+
+TEST_F(DocumentDownloads, OnlyPdfFilesThatAreNoProgramsGoToTheDesktop)
+{
+  const QString pdf = File(QStringLiteral("ZZ_CZ-1.pdf"));
+  const QString script = File(QStringLiteral("Protokol_CZ-x.desktop"));
+  const QString runnable = File(QStringLiteral("Protokol_CZ-run.pdf"));
+  QFile::setPermissions(runnable, QFile::permissions(runnable) | QFileDevice::ExeOwner);
+  EXPECT_TRUE(TBrowserFrame::MayOpenWithDesktop(pdf));
+  EXPECT_FALSE(TBrowserFrame::MayOpenWithDesktop(script));
+  EXPECT_FALSE(TBrowserFrame::MayOpenWithDesktop(runnable));
+  EXPECT_FALSE(TBrowserFrame::MayOpenWithDesktop(Folder.filePath(QStringLiteral("missing.pdf"))));
+}
+
+} // namespace

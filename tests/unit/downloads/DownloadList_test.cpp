@@ -1,0 +1,152 @@
+#include "downloads/uDownloadList.h"
+#include "downloads/uInternalPages.h"
+#include "engine/uFakeWebDownload.h"
+#include "engine/uWebBrowser.h"
+#include "engine/uWebEnvironment.h"
+#include "history/uHistoryManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+void Touch(const QString &APath)
+{
+  QFile file(APath);
+  file.open(QIODevice::WriteOnly);
+}
+
+TEST(DownloadList, NamesNeverOverwriteAFileOrADownloadUnderWay)
+{
+  QTemporaryDir folder;
+  const QDir dir(folder.path());
+  for (const char *existing : {"a.zip", "a (1).zip", "b.tar.gz", "noext"})
+    Touch(dir.filePath(QString::fromLatin1(existing)));
+  struct TCase {
+    QString Suggested;
+    QStringList Reserved;
+    QString Expected;
+  };
+  const QList<TCase> cases = {
+      {"a.zip", {}, "a (2).zip"},
+      {"c.zip", {}, "c.zip"},
+      {"c.zip", {dir.filePath("c.zip")}, "c (1).zip"},
+      {"b.tar.gz", {}, "b (1).tar.gz"},
+      {"noext", {}, "noext (1)"},
+      // Names from servers: no folders, no hidden files, no control characters, never empty.
+      {"../../etc/passwd", {}, "_.._etc_passwd"},
+      {".bashrc", {}, "bashrc"},
+      {"a\nb.txt", {}, "a_b.txt"},
+      {"", {}, "stazeny-soubor"},
+      {"..", {}, "stazeny-soubor"},
+      {"<b>&\"x.txt", {}, "<b>&\"x.txt"},
+  };
+  for (const TCase &item : cases)
+    EXPECT_EQ(TDownloadList::UniqueFileName(folder.path(), item.Suggested, item.Reserved), dir.filePath(item.Expected))
+        << item.Suggested.toStdString();
+}
+
+class DownloadListTest : public ::testing::Test {
+protected:
+  TFakeWebDownload *Start(const QString &AName, const QString &AURL = QStringLiteral("https://example.test/f"))
+  {
+    Fakes.push_back(std::make_unique<TFakeWebDownload>(u"/engine/" + AName, AURL));
+    TFakeWebDownload *download = Fakes.back().get();
+    TDownloadStarting args{download, download->ResultFilePath(), false};
+    List.DownloadStarting(args);
+    EXPECT_TRUE(args.Handled);
+    download->SetResultFilePath(args.ResultFilePath);
+    return download;
+  }
+
+  QTemporaryDir Folder;
+  QStringList Restarted;
+  TDownloadList List{Folder.path() + u"/Downloads", [this](const QString &url) { Restarted << url; }};
+  std::vector<std::unique_ptr<TFakeWebDownload>> Fakes;
+};
+
+TEST_F(DownloadListTest, DownloadsGoToTheFolderNewestFirstAndEndAsTheyEnd)
+{
+  QSignalSpy finished(&List, &TDownloadList::Finished);
+  TFakeWebDownload *first = Start(QStringLiteral("x.zip"));
+  TFakeWebDownload *second = Start(QStringLiteral("x.zip"));
+  ASSERT_EQ(List.Entries().size(), 2);
+  EXPECT_EQ(List.Entries()[0].FileName, Folder.path() + u"/Downloads/x (1).zip") << "the first is under way";
+  EXPECT_EQ(List.Entries()[1].FileName, Folder.path() + u"/Downloads/x.zip");
+  EXPECT_TRUE(QDir(Folder.path() + u"/Downloads").exists());
+
+  first->SetProgress(50, 100);
+  second->SetProgress(10, -1);
+  qint64 received = 0;
+  qint64 total = 0;
+  List.ActiveProgress(received, total);
+  EXPECT_EQ(received, 60);
+  EXPECT_EQ(total, -1) << "one size is unknown";
+
+  first->SetState(wdsCompleted);
+  List.Cancel(List.Entries()[0].ID);
+  EXPECT_TRUE(second->Cancelled);
+  ASSERT_EQ(finished.size(), 2);
+  EXPECT_EQ(List.Entries()[1].State, desCompleted);
+  EXPECT_EQ(List.Entries()[0].State, desCancelled);
+  EXPECT_FALSE(List.HasActive());
+}
+
+TEST_F(DownloadListTest, AFailedDownloadIsRetriedInPlaceOfItsRemainder)
+{
+  TFakeWebDownload *broken = Start(QStringLiteral("r.zip"), QStringLiteral("https://example.test/r.zip"));
+  Touch(broken->ResultFilePath());
+  const int id = List.Entries().first().ID;
+  // Only failed or cancelled downloads are retried.
+  List.Retry(id);
+  EXPECT_TRUE(Restarted.isEmpty());
+  broken->SetState(wdsInterrupted, QStringLiteral("Network error"));
+  EXPECT_EQ(List.Find(id)->State, desFailed);
+  EXPECT_EQ(List.Find(id)->Reason, QStringLiteral("Network error"));
+  EXPECT_FALSE(List.Open(id));
+  List.Retry(id);
+  EXPECT_EQ(Restarted, QStringList{"https://example.test/r.zip"});
+  EXPECT_EQ(List.Find(id), nullptr);
+  EXPECT_FALSE(QFile::exists(broken->ResultFilePath()));
+}
+
+TEST(InternalPages, EveryOutsideTextIsEscapedAndUnknownPagesAreNone)
+{
+  QTemporaryDir folder;
+  TDownloadList list(folder.path(), nullptr);
+  TFakeWebDownload download(QStringLiteral("/engine/<img src=x onerror=alert(1)>.txt"),
+                            QStringLiteral("https://e.test/?a=<script>&b=\"c\""));
+  TDownloadStarting args{&download, download.ResultFilePath(), false};
+  list.DownloadStarting(args);
+  THistoryManager history;
+  history.Add(QStringLiteral("javascript:alert(1)"), QStringLiteral("x"));
+  history.Add(QStringLiteral("https://h.test/\"><script>"), QStringLiteral("</title><script>alert(1)</script>"));
+  const TInternalPages pages(&list, &history);
+
+  TInternalPage page;
+  ASSERT_TRUE(pages.Build(QStringLiteral("edge://downloads/"), page));
+  QString html = QString::fromUtf8(page.Body);
+  EXPECT_TRUE(html.contains(u"&lt;img src=x onerror=alert(1)&gt;.txt"));
+  EXPECT_FALSE(html.contains(u"<img"));
+  EXPECT_TRUE(html.contains(u"https://e.test/?a=&lt;script&gt;&amp;b=&quot;c&quot;"));
+  EXPECT_TRUE(html.contains(u"http-equiv=\"refresh\"")) << "follows the running download";
+
+  ASSERT_TRUE(pages.Build(QStringLiteral("edge://history/"), page));
+  html = QString::fromUtf8(page.Body);
+  EXPECT_FALSE(html.contains(u"<script>alert")) << html.toStdString();
+  EXPECT_FALSE(html.contains(u"\"><script>"));
+  EXPECT_TRUE(html.contains(u"&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
+  EXPECT_FALSE(html.contains(u"href=\"javascript:"));
+
+  for (const char *address : {"edge://about/", "edge://system/", "EDGE://About"})
+    EXPECT_TRUE(pages.Build(QString::fromLatin1(address), page)) << address;
+  EXPECT_FALSE(pages.Build(QStringLiteral("edge://flags/"), page));
+}
+
+} // namespace
