@@ -11,6 +11,8 @@
 #include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
 #include "favicons/uFaviconCache.h"
+#include "favoritesbar/uBookmarkEditing.h"
+#include "favoritesbar/uFavoritesBarFrame.h"
 #include "history/uHistoryManager.h"
 #include "history/uOmniboxOverlay.h"
 #include "mainwindow/uAddressRules.h"
@@ -24,6 +26,7 @@
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uTabSheet.h"
+#include "mainwindow/uURLDisplay.h"
 #include "mainwindow/uWindowPlugins.h"
 #include "server/WebVersion.h"
 #include "ui/uGlyphButton.h"
@@ -31,6 +34,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -85,11 +89,12 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
   AContext.AddFaviconListener(this, [this](const QString &url, int index) {
     FTabs->SetTabIconForURL(url, index);
     pnlAddress->Omnibox()->NotifyFaviconReady(url, index);
+    FFavoritesBar->RefreshIcons();
   });
   // The other windows' messages, the window's title and icon by bank, the application hook.
   CreateBankServices();
 
-  // The favorites bar fills pnlFavorite once it exists; the panel stays empty until then.
+  ConnectFavoritesBar();
   SetUpTabStrip();
   // The plugin column stays closed until a plugin shows its panel.
   ShowPluginPanel(false, 0);
@@ -131,6 +136,11 @@ void TMainForm::CreateControls()
   pnlFavorite->setStyleSheet(
       QStringLiteral("#pnlFavorite { background: white; border-bottom: 1px solid #DADCE0; }"));
   column->addWidget(pnlFavorite);
+  auto *favorites = new QVBoxLayout(pnlFavorite);
+  favorites->setContentsMargins(0, 0, 0, 1); // the edge line stays visible
+  favorites->setSpacing(0);
+  FFavoritesBar = new TFavoritesBarFrame(pnlFavorite);
+  favorites->addWidget(FFavoritesBar, 0, Qt::AlignTop);
 
   Splitter = new QSplitter(Qt::Horizontal, client);
   Splitter->setObjectName(QStringLiteral("Splitter"));
@@ -195,6 +205,18 @@ void TMainForm::ConnectAddressRow()
     return CreateNewTab(url, allowSearch, section);
   };
   rules.OpenNewWindow = [this](const QString &url) { FBankWindows->OpenNewWindow(url); };
+}
+
+void TMainForm::ConnectFavoritesBar()
+{
+  FFavoritesBar->AttachManager(FContext.Favorites(), FContext.FaviconCache());
+  FFavoritesBar->OnFavoriteClick = [this](const QString &url, quint8 bank, TFavoriteOpenMode mode) {
+    FBankWindows->OpenFavorite(url, mode, bank);
+  };
+  FFavoritesBar->OnFavoriteEdit = [this](TFavoriteItem *item) {
+    BookmarkEditing::EditFavorite(this, *FContext.Favorites(), FContext.FaviconCache(), item->ID, QCursor::pos());
+  };
+  connect(pnlAddress->URLDisplay->btnFavorite, &QAbstractButton::clicked, this, [this]() { EditBookmarkOfPage(); });
 }
 
 void TMainForm::ApplyScaledSizes()
@@ -632,7 +654,20 @@ void TMainForm::ShowMainMenu() {}
 
 void TMainForm::CloseMainMenu() {}
 
-void TMainForm::EditBookmarkOfPage() {}
+void TMainForm::EditBookmarkOfPage()
+{
+  TBrowserFrame *frame = GetActiveBrowser();
+  if (!frame || frame->CurrentURL().isEmpty())
+    return;
+  pnlAddress->UpdateFavoriteButton();
+  const TGlyphButton *star = pnlAddress->URLDisplay->btnFavorite;
+  // The window may be gone when the dialog returns.
+  QPointer<TMainForm> self(this);
+  BookmarkEditing::EditPageBookmark(this, *FContext.Favorites(), FContext.FaviconCache(), frame->CurrentURL(),
+                                    frame->GetDocumentTitle(), star->mapToGlobal(QPoint(star->width(), star->height())));
+  if (self)
+    pnlAddress->UpdateFavoriteButton();
+}
 
 void TMainForm::ToggleBookmarksBar() {}
 

@@ -18,6 +18,7 @@ class TAppActivity;
 class TBankBranding;
 class TBankWindows;
 class TBrowserFrame;
+class TFavoritesBarFrame;
 class TMainStatusBar;
 class TProcessContext;
 class TTabHost;
@@ -105,6 +106,7 @@ private:
   void CreateControls();
   void ConnectTabHost();
   void ConnectAddressRow();
+  void ConnectFavoritesBar();
   void ApplyScaledSizes();
   void CreateBankServices();
   void SetUpTabStrip();
@@ -130,6 +132,7 @@ private:
   TTabHost *FTabs = nullptr; // ChromeTabs1 and PageControl1
   TAddressRow *pnlAddress = nullptr;
   QFrame *pnlFavorite = nullptr;
+  TFavoritesBarFrame *FFavoritesBar = nullptr; // fills pnlFavorite
   QSplitter *Splitter = nullptr;
   QWidget *pnlPlugin = nullptr;
   TMainStatusBar *StatusBar = nullptr;
