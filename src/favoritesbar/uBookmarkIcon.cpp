@@ -27,8 +27,9 @@ QByteArray ToIconPng(const QImage &APicture, int ASize)
     return {};
   const double scale =
       qMin(1.0, qMin(double(ASize) / APicture.width(), double(ASize) / APicture.height()));
-  const int width = qRound(APicture.width() * scale);
-  const int height = qRound(APicture.height() * scale);
+  // A sliver of a picture keeps at least one pixel.
+  const int width = qMax(1, qRound(APicture.width() * scale));
+  const int height = qMax(1, qRound(APicture.height() * scale));
   QImage canvas(ASize, ASize, QImage::Format_ARGB32);
   canvas.fill(Qt::transparent);
   QPainter painter(&canvas);
