@@ -145,8 +145,9 @@ quint16 TfrmBookmark::Execute(QWidget *AOwner, TBookmarkQuickData &AData, const 
   QEventLoop loop;
   connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
   connect(dialog, &TfrmBookmark::Closed, &loop, &QEventLoop::quit);
-  dialog->show();
+  // The shadow first: the dialog, shown after it, lies above it and ends up with the activation.
   dialog->FFormShadow = TFormShadow::ShowNewBehind(dialog, ShadowOffset, ShadowOffset);
+  dialog->show();
   dialog->raise();
   dialog->activateWindow();
   dialog->inlDescription->setFocus(Qt::ActiveWindowFocusReason);
@@ -156,6 +157,7 @@ quint16 TfrmBookmark::Execute(QWidget *AOwner, TBookmarkQuickData &AData, const 
   if (!dialog)
     return brNone; // gone with its owner
   const quint16 result = dialog->FResult;
+  qDebug("BOOKMARK RESULT %d visible-before-loop", int(result));
   if (result == brSave) {
     dialog->ReadBack();
     AData = dialog->FData;
@@ -223,6 +225,7 @@ void TfrmBookmark::CloseWith(quint16 AResult)
 
 void TfrmBookmark::Deactivate()
 {
+  qDebug("BOOKMARK DEACTIVATE allow=%d grab=%p", FAllowDeactivate, (void*)QWidget::mouseGrabber());
   if (!FAllowDeactivate || QWidget::mouseGrabber())
     return;
   CloseWith(FResult == brNone ? quint16(brDismissed) : FResult);
@@ -250,6 +253,7 @@ bool TfrmBookmark::event(QEvent *AEvent)
     emit Closed();
     break;
   case QEvent::WindowDeactivate:
+    qDebug("BOOKMARK WINDOWDEACTIVATE active=%s", QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
     Deactivate();
     break;
   default:
@@ -268,8 +272,10 @@ bool TfrmBookmark::eventFilter(QObject *AWatched, QEvent *AEvent)
   if ((type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress) &&
       AEvent->spontaneous() && !QApplication::activePopupWidget()) {
     const auto *widget = qobject_cast<QWidget *>(AWatched);
-    if (widget && !BelongsTo(widget, this))
+    if (widget && !BelongsTo(widget, this)) {
+      qDebug("BOOKMARK PRESS OUTSIDE %s", widget->metaObject()->className());
       Deactivate();
+    }
     return false;
   }
   // The dialog's own controls; not the picture dialog, which is a window of its own.
