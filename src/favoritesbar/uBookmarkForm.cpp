@@ -157,7 +157,6 @@ quint16 TfrmBookmark::Execute(QWidget *AOwner, TBookmarkQuickData &AData, const 
   if (!dialog)
     return brNone; // gone with its owner
   const quint16 result = dialog->FResult;
-  qDebug("BOOKMARK RESULT %d visible-before-loop", int(result));
   if (result == brSave) {
     dialog->ReadBack();
     AData = dialog->FData;
@@ -225,7 +224,6 @@ void TfrmBookmark::CloseWith(quint16 AResult)
 
 void TfrmBookmark::Deactivate()
 {
-  qDebug("BOOKMARK DEACTIVATE allow=%d grab=%p", FAllowDeactivate, (void*)QWidget::mouseGrabber());
   if (!FAllowDeactivate || QWidget::mouseGrabber())
     return;
   CloseWith(FResult == brNone ? quint16(brDismissed) : FResult);
@@ -253,7 +251,6 @@ bool TfrmBookmark::event(QEvent *AEvent)
     emit Closed();
     break;
   case QEvent::WindowDeactivate:
-    qDebug("BOOKMARK WINDOWDEACTIVATE active=%s", QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
     Deactivate();
     break;
   default:
@@ -272,10 +269,8 @@ bool TfrmBookmark::eventFilter(QObject *AWatched, QEvent *AEvent)
   if ((type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress) &&
       AEvent->spontaneous() && !QApplication::activePopupWidget()) {
     const auto *widget = qobject_cast<QWidget *>(AWatched);
-    if (widget && !BelongsTo(widget, this)) {
-      qDebug("BOOKMARK PRESS OUTSIDE %s", widget->metaObject()->className());
+    if (widget && !BelongsTo(widget, this))
       Deactivate();
-    }
     return false;
   }
   // The dialog's own controls; not the picture dialog, which is a window of its own.

@@ -233,7 +233,9 @@ void TFavoritesBarFrame::ScrollTo(int ATarget)
 {
   // A target beyond the limits would never be reached.
   FScrollTarget = qBound(MinimumLeft(), ATarget, 0);
-  FScrollTimer.start();
+  // A running animation goes on towards the new target.
+  if (!FScrollTimer.isActive())
+    FScrollTimer.start();
 }
 
 void TFavoritesBarFrame::ScrollTick()

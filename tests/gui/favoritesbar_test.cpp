@@ -428,13 +428,14 @@ void TFavoritesBarTest::manyLinksScrollWithTheArrowsAndTheWheel()
   QTRY_COMPARE(strip->x(), 0);
   QTRY_VERIFY(!bar->LeftArrow()->isVisible());
 
-  // To the very end: the last button's right edge at the viewport's, no right arrow.
-  for (int i = 0; i < 60; ++i) {
-    QApplication::sendEvent(bar, &down);
-    QTest::qWait(20);
-  }
+  // To the very end, a notch at a time: the last button's right edge at the viewport's.
   const int end = strip->parentWidget()->width() - strip->width();
-  QTRY_COMPARE(strip->x(), end);
+  for (int i = 0; i < 100 && strip->x() > end; ++i) {
+    const int before = strip->x();
+    QApplication::sendEvent(bar, &down);
+    QTRY_COMPARE(strip->x(), qMax(before - 80, end));
+  }
+  QCOMPARE(strip->x(), end);
   QVERIFY(!bar->RightArrow()->isVisible());
 
   // Any change of the favorites rebuilds the bar, back at the start.
@@ -504,8 +505,10 @@ void TFavoritesBarTest::rightClickEditsAndRemoves()
   QCOMPARE(opened.Heading, QStringLiteral("Upravit oblíbenou položku"));
   QCOMPARE(opened.Name, QStringLiteral("Béčko"));
   QVERIFY(opened.Bank1 && !opened.Bank0);
-  // At the mouse pointer.
-  QCOMPARE(opened.Geometry.right() + 1, QCursor::pos().x() + 1);
+  // At the mouse pointer: its right edge there, unless that leaves the screen at the left.
+  const QRect work = FForm->screen()->availableGeometry();
+  QCOMPARE(opened.Geometry.left(), qMax(work.left() + 8, QCursor::pos().x() + 1 - 372));
+  QCOMPARE(opened.Geometry.top(), QCursor::pos().y() + 7);
   QCOMPARE(BarInFile(), (QStringList{QStringLiteral("Áčko|https://a.test/|0"), QStringLiteral("Složka")}));
   QTRY_COMPARE(Captions(), QStringList{QStringLiteral("Áčko")});
 
