@@ -34,7 +34,9 @@ QLabel *Label(QWidget *AParent, const char *AName, const QString &AText, const Q
 {
   auto *label = new QLabel(AText, AParent);
   label->setObjectName(QString::fromLatin1(AName));
+  // As wide as its text, which the font in use decides; the height as laid out.
   label->setGeometry(AGeometry);
+  label->resize(qMax(AGeometry.width(), label->sizeHint().width()), AGeometry.height());
   return label;
 }
 
@@ -191,6 +193,7 @@ void TfrmBookmark::Fill()
   rbnBank1->setChecked(FData.Bank == 1);
   lblNadpis->setText(FData.IsNew ? QStringLiteral("Přidat oblíbenou položku")
                                  : QStringLiteral("Upravit oblíbenou položku"));
+  lblNadpis->resize(qMax(lblNadpis->width(), lblNadpis->sizeHint().width()), lblNadpis->height());
   const QImage icon = CachedIcon();
   if (!icon.isNull())
     ShowIcon(icon);
