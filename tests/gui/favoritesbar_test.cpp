@@ -723,6 +723,8 @@ int main(int argc, char **argv)
 {
   TTestEnvironment environment;
   environment.Set("TARVO_MAKER_URL", "http://127.0.0.1:9/Tarvo/");
+  // The picture dialog as widgets the test can reach, wherever a desktop would offer its own.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   QApplication application(argc, argv);
   if (!IconFont::CheckIconFont(QStringLiteral(TARVO_SOURCE_DIR "/assets/fonts")))
     return 1;
