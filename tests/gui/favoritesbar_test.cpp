@@ -568,6 +568,19 @@ void TFavoritesBarTest::newIconIsStoredAtOnceAndABadPictureLeavesTheIcon()
   const QString corrupt = pictures.filePath(QStringLiteral("vadný.jpg"));
   WriteFileBytes(corrupt, QByteArray("\xFF\xD8\xFF\xE0 not really a picture"));
 
+  // Should a step not come, the dialogs are closed so the test fails instead of waiting forever.
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  connect(&watchdog, &QTimer::timeout, this, []() {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+      if (auto *picker = qobject_cast<QFileDialog *>(widget); picker && picker->isVisible())
+        picker->reject();
+      if (auto *dialog = qobject_cast<TfrmBookmark *>(widget); dialog && dialog->isVisible())
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    }
+  });
+  watchdog.start(60000);
+
   // "Změnit", a picture chosen in the picture dialog, then Escape.
   QString pickerTitle;
   QStringList filters;
@@ -604,8 +617,10 @@ void TFavoritesBarTest::newIconIsStoredAtOnceAndABadPictureLeavesTheIcon()
 
   // A picture that cannot be read leaves the icon, and the dialog works on: Enter saves.
   QFile::remove(BookmarksFile());
+  bool pickedCorrupt = false;
   WhenShown<TfrmBookmark>([&](TfrmBookmark *ADialog) {
     WhenShown<QFileDialog>([&](QFileDialog *APicker) {
+      pickedCorrupt = true;
       APicker->selectFile(corrupt);
       static_cast<QDialog *>(APicker)->accept();
     });
@@ -615,6 +630,7 @@ void TFavoritesBarTest::newIconIsStoredAtOnceAndABadPictureLeavesTheIcon()
   });
   stayedOpen = false;
   QTest::mouseClick(ButtonOf(QStringLiteral("Áčko")), Qt::RightButton);
+  QVERIFY(pickedCorrupt);
   QVERIFY(stayedOpen);
   QCOMPARE(cache->GetIconIndex(url), index);
   QCOMPARE(QImage(cache->DiskCache().GetFileName(url) + u".png"), stored);
