@@ -12,6 +12,7 @@ PACKAGES=(
   libcpp-httplib-dev libssl-dev openssl libzip-dev libqrencode-dev
   xvfb xauth xdotool x11-utils libnss3-tools fonts-dejavu-core python3
   desktop-file-utils appstream file
+  clang-14 libfuzzer-14-dev
 )
 
 missing=()
