@@ -8,6 +8,8 @@
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
   FuzzApplication::Start(argc, argv);
+  // The font cache fills once, with the default icon's glyph; not a leak of one input.
+  PluginInfoParser::DefaultIcon();
   return 0;
 }
 

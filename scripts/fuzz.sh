@@ -21,7 +21,7 @@ if ((${#names[@]} == 0)); then
 fi
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer-leaks.supp:print_suppressions=0
 status=0
 for name in "${names[@]}"; do
   work="$BUILD/fuzz-corpus/$name"
