@@ -134,10 +134,10 @@ TEST(SettingsFile, UnreadableFileIsKeptBesideItAndReplacedByAFullDocument)
 
 TEST(SettingsFile, AFileNestedBeyondAnyReasonIsRejectedNotAStackOverflow)
 {
-  // Two hundred thousand open elements: the element tree used to be freed one stack frame a level.
+  // A million open elements (8 MB): the element tree used to be freed one stack frame a level.
   TTestEnvironment environment;
   const QString fileName = environment.Root() + u"/tarvo.setup";
-  const QByteArray deep = Document(QByteArray("<design>").repeated(200000));
+  const QByteArray deep = Document(QByteArray("<design>").repeated(1000000));
   WriteFileBytes(fileName, deep);
   TUserSetup setup;
   LoadSettings(setup, fileName);
