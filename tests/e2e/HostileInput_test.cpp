@@ -243,8 +243,9 @@ TEST_F(HostileInput, AStrangersPageGetsNothingButALogLineForEveryPrivilegedMessa
   const QString log = LogOf(program);
   for (const THostileMessage &message : HostileMessages) {
     SCOPED_TRACE(message.Name);
-    if (message.Refusal)
+    if (message.Refusal) {
       EXPECT_TRUE(log.contains(QString::fromUtf8(message.Refusal) + page)) << log.toStdString();
+    }
   }
   EXPECT_EQ(Reports(), QStringList{QStringLiteral("after:keep=1;1")}) << "cookies and storage stay";
   EXPECT_EQ(ReadFileBytes(SettingsFile()), FSettings) << "settings unchanged";
@@ -298,8 +299,9 @@ TEST_F(HostileInput, GarbageOnTheMessengerSocketNeverStopsTheWindowAnswering)
     EXPECT_EQ(AnsweringWindow(), window);
     const QByteArray answer = connection.Answer(8000);
     EXPECT_TRUE(connection.Closed) << "the window lets go of every connection";
-    if (c.Refused)
+    if (c.Refused) {
       EXPECT_TRUE(answer.isEmpty());
+    }
   }
 
   // Many stalled connections at once: each is dropped after its time-out.
