@@ -170,6 +170,7 @@ TEST_F(CrashSafeStores, StoreWritersKilledAtRandomMomentsKeepEveryFileWhole)
     }
   }
   EXPECT_GE(lastSaved, cycles / 4) << "the kills came too early to prove anything";
+  std::printf("%d rounds saved whole over %d kills\n", lastSaved + 1, cycles);
 }
 
 // The program itself: pages that load one after another add history (saved shortly after each),

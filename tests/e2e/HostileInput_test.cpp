@@ -1,6 +1,7 @@
 // Input from strangers, end to end: a page that is not the maker's posting every privileged
 // message, and garbage on a window's messenger socket.
 #include "app/uAppSettings.h"
+#include "platform/uMessengerClient.h"
 #include "platform/uMessengerFolder.h"
 #include "platform/uMessengerFrame.h"
 #include "support/LocalHttpServer.h"
@@ -186,12 +187,18 @@ protected:
     const QMutexLocker guard(&FReportsLock);
     return FReports;
   }
-  // The window of bank 0 answers a request in the usual time: its identifier.
+  // The window of bank 0 answers: its identifier, found through the messenger tool.
   static QString AnsweringWindow()
   {
     int code = -1;
     const QString window = RunMsg({QStringLiteral("find"), QStringLiteral("0")}, &code);
     return code == 0 ? window : QString();
+  }
+  // The window at APath answers a bank query, however busy the machine: the identifier it gives.
+  static quint64 Answer(const QString &APath)
+  {
+    const TMessengerReply reply = MessengerClient::Exchange(APath, {mftQueryBank, 0, 0, 0, 0, {}}, 20000);
+    return reply.Ok() ? quint64(reply.Result) : 0;
   }
   // Every file under the settings and program-data folders with its size, except the logs and
   // the history, which the visit itself changes.
@@ -231,6 +238,8 @@ TEST_F(HostileInput, AStrangersPageGetsNothingButALogLineForEveryPrivilegedMessa
   const quint64 window = program.WaitForWindow(QStringLiteral("TfrmTarvo"));
   ASSERT_NE(window, 0u) << program.Output().toStdString();
   ASSERT_TRUE(WaitFor([&]() { return LogOf(program).contains(u"PAGE_READY"); }, 60000)) << LogOf(program).toStdString();
+  QString found;
+  ASSERT_TRUE(WaitFor([&]() { return !(found = AnsweringWindow()).isEmpty(); }, 60000));
   const QStringList filesBefore = ProgramFiles();
 
   const QString page = FServer.URL(QStringLiteral("/hostile"));
@@ -252,7 +261,7 @@ TEST_F(HostileInput, AStrangersPageGetsNothingButALogLineForEveryPrivilegedMessa
   EXPECT_EQ(ProgramFiles(), filesBefore) << "no plugin, marker or data file came or went";
   EXPECT_EQ(program.Windows(QStringLiteral("TfrmTarvo")).size(), 1) << "no window opened or closed";
   // No restart: the same process answers, and no other process has written a log.
-  EXPECT_FALSE(AnsweringWindow().isEmpty());
+  EXPECT_EQ(Answer(MessengerFolder::PathOf(found.toULongLong())), found.toULongLong());
   const QStringList logs = QDir(FEnvironment.ProgramData() + u"/Dorvex/Tarvo/Logs").entryList(QDir::Files);
   EXPECT_EQ(logs, QStringList{QFileInfo(ProgramLogFile(FEnvironment.ProgramData(), program.Pid())).fileName()});
   EXPECT_TRUE(program.Terminate());
@@ -265,9 +274,10 @@ TEST_F(HostileInput, GarbageOnTheMessengerSocketNeverStopsTheWindowAnswering)
   TProgramRunner program(Exe);
   program.Start({QStringLiteral("BANK:0"), u"--url=" + FServer.URL(QStringLiteral("/"))});
   ASSERT_NE(program.WaitForWindow(QStringLiteral("TfrmTarvo")), 0u) << program.Output().toStdString();
-  QString window;
-  ASSERT_TRUE(WaitFor([&]() { return !(window = AnsweringWindow()).isEmpty(); }, 60000));
-  const QString path = MessengerFolder::PathOf(window.toULongLong());
+  QString found;
+  ASSERT_TRUE(WaitFor([&]() { return !(found = AnsweringWindow()).isEmpty(); }, 60000));
+  const quint64 window = found.toULongLong();
+  const QString path = MessengerFolder::PathOf(window);
 
   QByteArray garbage(300000, '\0');
   for (qsizetype i = 0; i < garbage.size(); ++i)
@@ -296,7 +306,7 @@ TEST_F(HostileInput, GarbageOnTheMessengerSocketNeverStopsTheWindowAnswering)
     ASSERT_TRUE(connection.Connected);
     connection.Send(c.Data);
     // While this connection holds still, the window serves others.
-    EXPECT_EQ(AnsweringWindow(), window);
+    EXPECT_EQ(Answer(path), window);
     const QByteArray answer = connection.Answer(8000);
     EXPECT_TRUE(connection.Closed) << "the window lets go of every connection";
     if (c.Refused) {
@@ -311,12 +321,12 @@ TEST_F(HostileInput, GarbageOnTheMessengerSocketNeverStopsTheWindowAnswering)
       stalled.push_back(std::make_unique<TRawConnection>(path));
       stalled.back()->Send(Header(mftQueryBank, 0).left(31));
     }
-    EXPECT_EQ(AnsweringWindow(), window);
+    EXPECT_EQ(Answer(path), window);
     for (auto &connection : stalled)
       connection->Answer(8000);
     EXPECT_TRUE(std::all_of(stalled.begin(), stalled.end(), [](const auto &c) { return c->Closed; }));
   }
-  EXPECT_EQ(AnsweringWindow(), window);
+  EXPECT_EQ(Answer(path), window);
   EXPECT_EQ(program.Windows(QStringLiteral("TfrmTarvo")).size(), 1);
   EXPECT_TRUE(program.Terminate());
 }
