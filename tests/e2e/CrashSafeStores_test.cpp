@@ -212,7 +212,10 @@ TEST_F(CrashSafeStores, TheProgramKilledWhileSavingKeepsHistoryAndSettingsWhole)
     TProgramRunner program(Exe);
     program.Start({QStringLiteral("BANK:0"), u"--url=" + server.URL(QStringLiteral("/p?c=%1&k=0").arg(cycle))});
     ASSERT_NE(program.WaitForWindow(QStringLiteral("TfrmTarvo")), 0u) << program.Output().toStdString();
-    QThread::msleep(random.bounded(0, 4000));
+    // From the first page on, a save is at most a couple of seconds away.
+    const QString log = ProgramLogFile(FEnvironment.ProgramData(), program.Pid());
+    ASSERT_TRUE(WaitFor([&]() { return ReadFileBytes(log).contains("PAGE_READY"); }, 60000));
+    QThread::msleep(random.bounded(0, 6000));
     if (random.bounded(3) == 0) {
       // Closing: the settings and the last history are written now.
       ::kill(pid_t(program.Pid()), SIGTERM);
