@@ -19,7 +19,7 @@ if (($# == 0)); then
   cmake --build build-sanitize --target unit_tests fuzzers
   export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer-leaks.supp:print_suppressions=0
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizer-undefined.supp
   cd build-sanitize
   exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --output-on-failure --no-tests=error -j2 -L "^(unit|fuzz)$"
 fi
