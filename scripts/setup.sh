@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils libnss3-tools fonts-dejavu-core python3
   desktop-file-utils appstream file
   libsecret-1-dev gnome-keyring libsecret-tools dbus
+  clang-14 libfuzzer-14-dev
 )
 
 missing=()

@@ -51,6 +51,10 @@ QByteArray WithoutComments(const QByteArray &AData)
   return result;
 }
 
+// Far deeper than the document ever nests; the tree is freed recursively, so a file nested a
+// hundred thousand levels deep would otherwise overflow the stack.
+constexpr size_t MaxElementDepth = 32;
+
 // Null with AError set when the reader rejects the document or it has no root element.
 std::unique_ptr<TXmlNode> ParseDocument(const QByteArray &AData, QString &AError)
 {
@@ -60,6 +64,10 @@ std::unique_ptr<TXmlNode> ParseDocument(const QByteArray &AData, QString &AError
   while (!reader.atEnd()) {
     switch (reader.readNext()) {
     case QXmlStreamReader::StartElement: {
+      if (stack.size() >= MaxElementDepth) {
+        reader.raiseError(QStringLiteral("elements nested deeper than %1 levels").arg(MaxElementDepth));
+        break;
+      }
       auto node = std::make_unique<TXmlNode>();
       node->Name = reader.name().toString();
       node->Attributes = reader.attributes();

@@ -127,7 +127,32 @@ void LogOutcome(const TServerInfoResult &AResult, bool APluginsFound)
   }
 }
 
-void ReadAnswer(int AStatus, const QString &AStatusText, const QByteArray &ABody, TServerInfoResult &AResult)
+
+// Runs on the request's own worker thread; the client and the body live until it returns.
+TServerInfoResult PostAndRead(const QString &AURL, const QByteArray &ABody)
+{
+  TServerInfoResult result;
+  QNetworkAccessManager client;
+  QNetworkRequest request{QUrl(AURL)};
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  QNetworkReply *reply = client.post(request, ABody);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (!reply->isFinished())
+    loop.exec();
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (status.isValid())
+    ReadServerInfoAnswer(status.toInt(), reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
+               reply->readAll(), result);
+  else
+    result.ErrorMsg = reply->errorString();
+  delete reply;
+  return result;
+}
+
+} // namespace
+
+void ReadServerInfoAnswer(int AStatus, const QString &AStatusText, const QByteArray &ABody, TServerInfoResult &AResult)
 {
   AResult.StatusCode = AStatus;
   AResult.RawJson = QString::fromUtf8(ABody);
@@ -154,30 +179,6 @@ void ReadAnswer(int AStatus, const QString &AStatusText, const QByteArray &ABody
   }
   LogOutcome(AResult, pluginsFound);
 }
-
-// Runs on the request's own worker thread; the client and the body live until it returns.
-TServerInfoResult PostAndRead(const QString &AURL, const QByteArray &ABody)
-{
-  TServerInfoResult result;
-  QNetworkAccessManager client;
-  QNetworkRequest request{QUrl(AURL)};
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  QNetworkReply *reply = client.post(request, ABody);
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  if (!reply->isFinished())
-    loop.exec();
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (status.isValid())
-    ReadAnswer(status.toInt(), reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
-               reply->readAll(), result);
-  else
-    result.ErrorMsg = reply->errorString();
-  delete reply;
-  return result;
-}
-
-} // namespace
 
 TAppVersion &AppVersion()
 {

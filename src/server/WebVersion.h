@@ -38,6 +38,11 @@ TAppVersion &AppVersion();
 // The server-info endpoint under the maker's base address.
 QString ServerInfoURL();
 
+// Reads the server's answer into AResult: HTTP status, then the JSON body; what was read before a
+// failure stays. Logs the outcome.
+void ReadServerInfoAnswer(int AStatus, const QString &AStatusText, const QByteArray &ABody,
+                          TServerInfoResult &AResult);
+
 // Posts the program's description to AURL and returns at once; ACallback runs later on the
 // main thread, exactly once. The public-IP look-up runs on the request's worker thread too.
 void RequestServerInfoAsync(const QString &AURL, TServerInfoCallback ACallback);

@@ -132,6 +132,23 @@ TEST(SettingsFile, UnreadableFileIsKeptBesideItAndReplacedByAFullDocument)
   EXPECT_EQ(ReadFileBytes(fileName + u".bad"), broken);
 }
 
+TEST(SettingsFile, AFileNestedBeyondAnyReasonIsRejectedNotAStackOverflow)
+{
+  // A million open elements (8 MB): the element tree used to be freed one stack frame a level.
+  TTestEnvironment environment;
+  const QString fileName = environment.Root() + u"/tarvo.setup";
+  const QByteArray deep = Document(QByteArray("<design>").repeated(1000000));
+  WriteFileBytes(fileName, deep);
+  TUserSetup setup;
+  LoadSettings(setup, fileName);
+  EXPECT_EQ(setup.Design.FontSize, 9);
+  EXPECT_EQ(ReadFileBytes(fileName + u".bad"), deep);
+
+  // The document's own depth still reads.
+  const TUserSetup read = Loaded(Document("<design><titleBar>1</titleBar></design>"));
+  EXPECT_TRUE(read.Design.TitleBarVisible);
+}
+
 TEST(SettingsFile, AFileWithoutVersionIsReplacedByAVersion2FileWithComments)
 {
   TTestEnvironment environment;
