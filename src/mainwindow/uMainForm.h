@@ -23,7 +23,6 @@ class TfrmFeedback;
 class TfrmFullScreenView;
 class TfrmZoomScreen;
 class TMainActions;
-class TFavoritesBarFrame;
 class TMainStatusBar;
 class TPageCommands;
 class TfrmBaseMenu;
@@ -133,7 +132,6 @@ private:
   void CreateControls();
   void ConnectTabHost();
   void ConnectAddressRow();
-  void ConnectFavoritesBar();
   void ApplyScaledSizes();
   void CreateBankServices();
   void SetUpTabStrip();
@@ -180,7 +178,6 @@ private:
   TTabHost *FTabs = nullptr; // ChromeTabs1 and PageControl1
   TAddressRow *pnlAddress = nullptr;
   QFrame *pnlFavorite = nullptr;
-  TFavoritesBarFrame *FFavoritesBar = nullptr; // fills pnlFavorite
   QSplitter *Splitter = nullptr;
   QWidget *pnlPlugin = nullptr;
   TMainStatusBar *StatusBar = nullptr;
