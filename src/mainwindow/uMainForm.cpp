@@ -725,8 +725,7 @@ void TMainForm::ActiveSecurityChanged(TBrowserFrame *AFrame)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Commands that the menus, the favorites bar and the keyboard share; each is filled in by the
-// part that owns it.
+// Commands that the menus, the buttons and the keyboard share
 
 void TMainForm::ShowMainMenu()
 {
@@ -773,6 +772,7 @@ void TMainForm::CloseMenus()
   CloseContextMenu();
 }
 
+// The bookmark dialog is not built yet: the star and Ctrl+D do nothing.
 void TMainForm::EditBookmarkOfPage() {}
 
 void TMainForm::ToggleBookmarksBar()
