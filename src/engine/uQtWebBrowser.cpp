@@ -1,4 +1,5 @@
 #include "engine/uQtWebBrowser.h"
+#include "engine/uPrintJobKeeper.h"
 
 #include "engine/uQtWebView.h"
 #include "engine/uStatusBubble.h"
@@ -104,6 +105,17 @@ TQtWebBrowser::~TQtWebBrowser()
   if (FPage)
     FEnvironment->RemoveDownloadHandler(FPage);
   delete FDevTools;
+  if (FPage && FView && (FPrintingToPdf || FPrinting)) {
+    // The engine is still printing it: the page waits for the end, without this tab's hooks.
+    FPage->setUrlRequestInterceptor(nullptr);
+    FPage->setWebChannel(nullptr);
+    FView->KeyHandler = nullptr;
+    FView->FocusHandler = nullptr;
+    FView->ContextMenuHandler = nullptr;
+    FView->ZoomWheelHandler = nullptr;
+    FEnvironment->PrintJobs().Keep(FView, FPage, std::move(FPrinter), FPrintingToPdf, FPrinting);
+    return;
+  }
   delete FView;
   delete FPage;
 }
@@ -188,6 +200,7 @@ void TQtWebBrowser::ConnectPage()
   connect(FPage, &QWebEnginePage::windowCloseRequested, this, &TQtWebBrowser::WindowCloseRequested);
   connect(FPage, &QWebEnginePage::printRequested, this, [this]() { ShowPrintUI(); });
   connect(FPage, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &, bool succeeded) {
+    FPrintingToPdf = false;
     if (OnPrintToPdfCompleted)
       OnPrintToPdfCompleted(succeeded);
   });
@@ -499,9 +512,10 @@ void TQtWebBrowser::ShowPrintUI(std::function<void()> AFinished)
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   FPrintDialog = dialog;
   connect(dialog, &QDialog::finished, this, [this](int AResult) {
-    if (AResult == QDialog::Accepted && FView)
+    if (AResult == QDialog::Accepted && FView) {
+      FPrinting = true;
       FView->print(FPrinter.get()); // the printer stays until printFinished
-    else
+    } else
       PrintFinished();
   });
   dialog->open();
@@ -509,6 +523,7 @@ void TQtWebBrowser::ShowPrintUI(std::function<void()> AFinished)
 
 void TQtWebBrowser::PrintFinished()
 {
+  FPrinting = false;
   FPrinter.reset();
   if (const std::function<void()> finished = std::exchange(FPrintFinished, nullptr))
     finished();
@@ -516,8 +531,10 @@ void TQtWebBrowser::PrintFinished()
 
 void TQtWebBrowser::PrintToPdf(const QString &AFileName)
 {
-  if (FPage)
-    FPage->printToPdf(AFileName);
+  if (!FPage)
+    return;
+  FPrintingToPdf = true;
+  FPage->printToPdf(AFileName);
 }
 
 void TQtWebBrowser::ShowSaveAsUI()

@@ -101,6 +101,8 @@ private:
   std::unique_ptr<QPrinter> FPrinter; // from the print dialog until printing has finished
   QPointer<QPrintDialog> FPrintDialog;
   std::function<void()> FPrintFinished; // the handler of the print under way
+  bool FPrinting = false;               // the view prints into FPrinter
+  bool FPrintingToPdf = false;
   QPointer<TStatusBubble> FStatusBubble;
   bool FStatusBarEnabled = false;
   QString FHoveredLink;

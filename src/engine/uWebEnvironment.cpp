@@ -3,6 +3,7 @@
 #include "app/AppConst.h"
 #include "app/uLogger.h"
 #include "engine/uInternalSchemeHandler.h"
+#include "engine/uPrintJobKeeper.h"
 #include "engine/uQtWebDownload.h"
 #include "engine/uWebBrowser.h"
 
@@ -18,10 +19,14 @@
 #include <QWebEngineUrlScheme>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
-TWebEnvironment::TWebEnvironment(const QString &AUserDataFolder) : FUserDataFolder(AUserDataFolder) {}
+TWebEnvironment::TWebEnvironment(const QString &AUserDataFolder)
+    : FUserDataFolder(AUserDataFolder), FPrintJobs(std::make_unique<TPrintJobKeeper>())
+{
+}
 
 TWebEnvironment::~TWebEnvironment()
 {
+  FPrintJobs.reset();
   FDownloadPage.reset();
   if (FProfile && FSchemeHandler)
     FProfile->removeUrlSchemeHandler(FSchemeHandler.get());

@@ -13,6 +13,7 @@ class QWebEngineDownloadRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
 class TInternalSchemeHandler;
+class TPrintJobKeeper;
 class TQtWebDownload;
 struct TDownloadStarting;
 
@@ -55,6 +56,8 @@ public:
   // For the engine implementation only: downloads that APage starts go to AHandler first.
   void SetDownloadHandler(const QWebEnginePage *APage, TDownloadStartingHandler AHandler);
   void RemoveDownloadHandler(const QWebEnginePage *APage);
+  // For the engine implementation only: pages of closed tabs that are still printing.
+  TPrintJobKeeper &PrintJobs() { return *FPrintJobs; }
 
 private:
   void CreateProfile();
@@ -65,6 +68,7 @@ private:
   // Both go before the profile.
   std::unique_ptr<TInternalSchemeHandler> FSchemeHandler;
   std::unique_ptr<QWebEnginePage> FDownloadPage;
+  std::unique_ptr<TPrintJobKeeper> FPrintJobs;
   QHash<const QWebEnginePage *, TDownloadStartingHandler> FDownloadHandlers;
   QHash<quint32, QPointer<TQtWebDownload>> FDownloads; // by the engine's download id
   TDownloadStartingHandler FDefaultHandler;

@@ -1,7 +1,7 @@
 // The page commands on the real engine against a local server: the link menu of a right click
 // opens the link in a new tab and copies its address, an image is saved with the program's own
-// cookie-free request (and a failed one leaves the chosen file alone), print to PDF, print of a
-// selection on one page, and the link-address bubble.
+// cookie-free request (and a failed one leaves the chosen file alone), print to PDF (also from a
+// window that closes meanwhile), print of a selection on one page, and the link-address bubble.
 
 #include "app/SegoeFonts.h"
 #include "app/uAppParams.h"
@@ -123,6 +123,7 @@ private Q_SLOTS:
   void linkMenuOpensTheLinkInANewTabAndCopiesIt();
   void imageIsSavedWithoutThePagesCookies();
   void printToPdfWritesAPdf();
+  void closingTheWindowWhilePrintingToPdfKeepsThePdf();
   void printSelectionPrintsOnlyTheSelection();
   void hoveredLinkShowsInTheBubble();
 
@@ -297,6 +298,19 @@ void TPageCommandsEngineTest::printToPdfWritesAPdf()
   QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, PageTimeout);
   QTRY_VERIFY_WITH_TIMEOUT(ReadFileBytes(file).contains("%%EOF"), PageTimeout);
   QVERIFY(ReadFileBytes(file).startsWith("%PDF-"));
+}
+
+void TPageCommandsEngineTest::closingTheWindowWhilePrintingToPdfKeepsThePdf()
+{
+  // The engine crashed on its next print when a page went while printing; the file was lost.
+  for (const char *name : {"first.pdf", "second.pdf"}) {
+    OpenPage();
+    const QString file = FDir.filePath(QString::fromLatin1(name));
+    Active()->PrintToPDF(file);
+    FForm.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(ReadFileBytes(file).contains("%%EOF"), PageTimeout);
+    QVERIFY(ReadFileBytes(file).startsWith("%PDF-"));
+  }
 }
 
 void TPageCommandsEngineTest::printSelectionPrintsOnlyTheSelection()
