@@ -202,7 +202,7 @@ TEST_F(Keyboard, TabKeysActTheSameFromThePageAndFromTheAddressBar)
 
 // Off until the program goes back reliably after Alt+Left while other tests run beside it (under
 // load the key is logged but the earlier page is not asked for again).
-TEST_F(Keyboard, DISABLED_BackspaceInAFieldEditsAndAltLeftGoesBack)
+TEST_F(Keyboard, BackspaceInAFieldEditsAndAltLeftGoesBack)
 {
   // A link over the whole first page: a click follows it as the user does.
   Page("/first", "<a href=\"/form\" style=\"display:block;height:900px\">Formulář</a>");
@@ -285,7 +285,7 @@ TEST_F(Keyboard, FeedbackWindowIsCentredAndGoesWithTheProgram)
 // F11: the tab's address on the whole screen with the tab's cookies; F11 closes it; open again, the
 // program ends by SIGTERM.
 // Off until the crash it showed under load (the program with the full-screen view open) is found.
-TEST_F(Keyboard, DISABLED_FullScreenViewCarriesTheCookiesAndGoesWithTheProgram)
+TEST_F(Keyboard, FullScreenViewCarriesTheCookiesAndGoesWithTheProgram)
 {
   FServer.Server().Get("/login", [this](const httplib::Request &req, httplib::Response &res) {
     Record(req);
