@@ -1097,6 +1097,7 @@ void TMainForm::ExecuteHotKey(THotKeyAction AAction)
   case hkaTranslate:
     browser->TranslatePage();
     break;
+  case hkaShowMenu: // handled above
   case hkaHideMenu:
     break;
   }

@@ -200,8 +200,7 @@ TEST_F(Keyboard, TabKeysActTheSameFromThePageAndFromTheAddressBar)
   EXPECT_EQ(FProgram->ExitCode(), 0);
 }
 
-// Off until the program goes back reliably after Alt+Left while other tests run beside it (under
-// load the key is logged but the earlier page is not asked for again).
+// Backspace in a form field edits the field and goes nowhere; Alt+Left there goes back.
 TEST_F(Keyboard, BackspaceInAFieldEditsAndAltLeftGoesBack)
 {
   // A link over the whole first page: a click follows it as the user does.
@@ -248,7 +247,8 @@ TEST_F(Keyboard, FeedbackWindowIsCentredAndGoesWithTheProgram)
   Page("/Tarvo/feedback.html", "<textarea id=\"t\" autofocus style=\"width:90%;height:300px\"></textarea>");
   const quint64 window = Start({QStringLiteral("/a")});
   ASSERT_NE(window, 0u) << FProgram->Output().toStdString();
-  const QSet<quint64> before(AllWindows().cbegin(), AllWindows().cend());
+  const QList<quint64> shown = AllWindows();
+  const QSet<quint64> before(shown.cbegin(), shown.cend());
 
   Keys(window, {QStringLiteral("ctrl+shift+i")});
   quint64 feedback = 0;
@@ -284,7 +284,6 @@ TEST_F(Keyboard, FeedbackWindowIsCentredAndGoesWithTheProgram)
 
 // F11: the tab's address on the whole screen with the tab's cookies; F11 closes it; open again, the
 // program ends by SIGTERM.
-// Off until the crash it showed under load (the program with the full-screen view open) is found.
 TEST_F(Keyboard, FullScreenViewCarriesTheCookiesAndGoesWithTheProgram)
 {
   FServer.Server().Get("/login", [this](const httplib::Request &req, httplib::Response &res) {
@@ -296,7 +295,8 @@ TEST_F(Keyboard, FullScreenViewCarriesTheCookiesAndGoesWithTheProgram)
   });
   const quint64 window = Start({QStringLiteral("/login")});
   ASSERT_NE(window, 0u) << FProgram->Output().toStdString();
-  const QSet<quint64> before(AllWindows().cbegin(), AllWindows().cend());
+  const QList<quint64> shown = AllWindows();
+  const QSet<quint64> before(shown.cbegin(), shown.cend());
   Keys(window, {QStringLiteral("F11")});
   quint64 view = 0;
   const QRect screen(QPoint(0, 0), QSize(Xdotool({QStringLiteral("getdisplaygeometry")}).section(u' ', 0, 0).toInt(),

@@ -399,11 +399,14 @@ void TMenusTest::linkMenuOpensANewTabAndCopiesTheAddress()
   menu = OpenContextMenu(browser, request);
   Click(Row(menu, QStringLiteral("Kopírovat adresu odkazu")));
   QCOMPARE(QApplication::clipboard()->text(), link);
-  QTRY_VERIFY(std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                          [](const QWidget *w) {
-                            const QLabel *label = w->findChild<QLabel *>();
-                            return w->isVisible() && label && label->text() == u"Odkaz byl zkopírován";
-                          }));
+  const auto toastShown = []() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) {
+      const QLabel *label = w->findChild<QLabel *>();
+      return w->isVisible() && label && label->text() == u"Odkaz byl zkopírován";
+    });
+  };
+  QTRY_VERIFY(toastShown());
 }
 
 // The window's picture, module by module, is libqrencode's encoding of the BOM and UTF-8 address
