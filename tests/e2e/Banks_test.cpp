@@ -414,19 +414,11 @@ TEST_F(Banks, ABank1FavoriteClickedInBank0OpensInTheRunningBank1Window)
   const int endpoints = Endpoints();
 
   // The bar's first button lies under the tab strip (30 pixels) and the address row (42), after
-  // the first gap (8).
-  const QString geometry = QString::fromUtf8(TProgramRunner::Run(
-      QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)}));
-  const auto value = [&geometry](const char *AName) {
-    for (const QString &line : geometry.split(u'\n'))
-      if (line.startsWith(QString::fromLatin1(AName) + u'='))
-        return line.section(u'=', 1).toInt();
-    return -1;
-  };
-  ASSERT_GE(value("X"), 0) << geometry.toStdString();
+  // the first gap (8); bank 0's window goes on top of bank 1's first.
   TProgramRunner::Run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(value("X") + 8 + 20),
-                       QString::number(value("Y") + 30 + 42 + 2 + 12), QStringLiteral("click"), QStringLiteral("1")});
+                      {QStringLiteral("windowraise"), QString::number(window), QStringLiteral("mousemove"),
+                       QStringLiteral("--window"), QString::number(window), QString::number(8 + 20),
+                       QString::number(30 + 42 + 2 + 12), QStringLiteral("click"), QStringLiteral("1")});
   EXPECT_TRUE(WaitUntil([]() { return PageSource(1).contains(u"řeřicha"); })) << bank0.Output().toStdString();
   EXPECT_TRUE(PageSource(0).contains(u"Příliš")) << "bank 0 keeps its page";
   EXPECT_EQ(Endpoints(), endpoints) << "no process or window started";
