@@ -12,6 +12,8 @@
 #include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
 #include "favicons/uFaviconCache.h"
+#include "favoritesbar/uBookmarkEditing.h"
+#include "favoritesbar/uFavoritesBarFrame.h"
 #include "history/uHistoryManager.h"
 #include "history/uOmniboxOverlay.h"
 #include "mainwindow/uAddressRules.h"
@@ -53,6 +55,7 @@
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -119,12 +122,13 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
   AContext.AddFaviconListener(this, [this](const QString &url, int index) {
     FTabs->SetTabIconForURL(url, index);
     pnlAddress->Omnibox()->NotifyFaviconReady(url, index);
+    FFavoritesBar->RefreshIcons();
   });
   // The other windows' messages, the window's title and icon by bank, the application hook.
   CreateBankServices();
   CreateCommands();
 
-  // The favorites bar fills pnlFavorite once it exists; the panel stays empty until then.
+  ConnectFavoritesBar();
   SetUpTabStrip();
   // The plugin column stays closed until a plugin shows its panel.
   ShowPluginPanel(false, 0);
@@ -173,6 +177,11 @@ void TMainForm::CreateControls()
   pnlFavorite->setStyleSheet(
       QStringLiteral("#pnlFavorite { background: white; border-bottom: 1px solid #DADCE0; }"));
   column->addWidget(pnlFavorite);
+  auto *favorites = new QVBoxLayout(pnlFavorite);
+  favorites->setContentsMargins(0, 0, 0, 1); // the edge line stays visible
+  favorites->setSpacing(0);
+  FFavoritesBar = new TFavoritesBarFrame(pnlFavorite);
+  favorites->addWidget(FFavoritesBar, 0, Qt::AlignTop);
 
   FFindBar = new TFindBar(client);
   column->addWidget(FFindBar);
@@ -249,6 +258,17 @@ void TMainForm::ConnectAddressRow()
   rules.OpenNewWindow = [this](const QString &url) { FBankWindows->OpenNewWindow(url); };
   connect(pnlAddress->URLDisplay->btnZoom, &QAbstractButton::clicked, this, &TMainForm::ShowZoomForm);
   connect(pnlAddress->URLDisplay->btnPasswords, &QAbstractButton::clicked, this, &TMainForm::ShowSavedPasswords);
+}
+
+void TMainForm::ConnectFavoritesBar()
+{
+  FFavoritesBar->AttachManager(FContext.Favorites(), FContext.FaviconCache());
+  FFavoritesBar->OnFavoriteClick = [this](const QString &url, quint8 bank, TFavoriteOpenMode mode) {
+    FBankWindows->OpenFavorite(url, mode, bank);
+  };
+  FFavoritesBar->OnFavoriteEdit = [this](TFavoriteItem *item) {
+    BookmarkEditing::EditFavorite(this, *FContext.Favorites(), FContext.FaviconCache(), item->ID, QCursor::pos());
+  };
 }
 
 void TMainForm::ApplyScaledSizes()
@@ -772,8 +792,20 @@ void TMainForm::CloseMenus()
   CloseContextMenu();
 }
 
-// The bookmark dialog is not built yet: the star and Ctrl+D do nothing.
-void TMainForm::EditBookmarkOfPage() {}
+void TMainForm::EditBookmarkOfPage()
+{
+  TBrowserFrame *frame = GetActiveBrowser();
+  if (!frame || frame->CurrentURL().isEmpty())
+    return;
+  pnlAddress->UpdateFavoriteButton();
+  const TGlyphButton *star = pnlAddress->URLDisplay->btnFavorite;
+  // The window may be gone when the dialog returns.
+  QPointer<TMainForm> self(this);
+  BookmarkEditing::EditPageBookmark(this, *FContext.Favorites(), FContext.FaviconCache(), frame->CurrentURL(),
+                                    frame->GetDocumentTitle(), star->mapToGlobal(QPoint(star->width(), star->height())));
+  if (self)
+    pnlAddress->UpdateFavoriteButton();
+}
 
 void TMainForm::ToggleBookmarksBar()
 {

@@ -23,6 +23,7 @@ class TfrmFeedback;
 class TfrmFullScreenView;
 class TfrmZoomScreen;
 class TMainActions;
+class TFavoritesBarFrame;
 class TMainStatusBar;
 class TPageCommands;
 class TfrmBaseMenu;
@@ -132,6 +133,7 @@ private:
   void CreateControls();
   void ConnectTabHost();
   void ConnectAddressRow();
+  void ConnectFavoritesBar();
   void ApplyScaledSizes();
   void CreateBankServices();
   void SetUpTabStrip();
@@ -178,6 +180,7 @@ private:
   TTabHost *FTabs = nullptr; // ChromeTabs1 and PageControl1
   TAddressRow *pnlAddress = nullptr;
   QFrame *pnlFavorite = nullptr;
+  TFavoritesBarFrame *FFavoritesBar = nullptr; // fills pnlFavorite
   QSplitter *Splitter = nullptr;
   QWidget *pnlPlugin = nullptr;
   TMainStatusBar *StatusBar = nullptr;

@@ -395,3 +395,33 @@ TEST_F(Banks, ALaunchWhoseHolderDoesNotAnswerSaysSoAndEndsWithAnError)
   holder.kill();
   holder.waitForFinished();
 }
+
+TEST_F(Banks, ABank1FavoriteClickedInBank0OpensInTheRunningBank1Window)
+{
+  REQUIRE_DISPLAY();
+  // Both banks share one favorites file: a single bank-1 link on the bar.
+  const QString bank1Page = FServer.URL(QStringLiteral("/b1"));
+  WriteFileBytes(FEnvironment.ConfigHome() + u"/Dorvex/Tarvo/Bookmarks",
+                 "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<favorites version=\"1.0\">\r\n"
+                 "  <area id=\"bar\" title=\"Oblíbené\">\r\n    <item id=\"1\" type=\"link\" title=\"Banka 1\" url=\"" +
+                     bank1Page.toUtf8() +
+                     "\" bank=\"1\" />\r\n  </area>\r\n  <area id=\"list\" title=\"Další oblíbené\" />\r\n"
+                     "</favorites>");
+  TProgramRunner bank1(Exe);
+  StartWindow(bank1, 1, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
+  TProgramRunner bank0(Exe);
+  const quint64 window = StartWindow(bank0, 0, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
+  const int endpoints = Endpoints();
+
+  // The bar's first button lies under the tab strip (30 pixels) and the address row (42), after
+  // the first gap (8); bank 0's window goes on top of bank 1's first.
+  TProgramRunner::Run(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowraise"), QString::number(window), QStringLiteral("mousemove"),
+                       QStringLiteral("--window"), QString::number(window), QString::number(8 + 20),
+                       QString::number(30 + 42 + 2 + 12), QStringLiteral("click"), QStringLiteral("1")});
+  EXPECT_TRUE(WaitUntil([]() { return PageSource(1).contains(u"řeřicha"); })) << bank0.Output().toStdString();
+  EXPECT_TRUE(PageSource(0).contains(u"Příliš")) << "bank 0 keeps its page";
+  EXPECT_EQ(Endpoints(), endpoints) << "no process or window started";
+  EXPECT_TRUE(bank0.Terminate());
+  EXPECT_TRUE(bank1.Terminate());
+}
