@@ -8,10 +8,10 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking
 # -noreset: the server must not restart between tests, when no client is connected.
 (cd build && xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --output-on-failure --no-tests=error -j2 "$@")
 
-# With TARVO_SANITIZERS=1 (and no arguments) the run also builds the unit tests and the fuzz
-# programs with clang under AddressSanitizer and UndefinedBehaviorSanitizer, runs the unit tests
-# there and every fuzz program over its seed corpus.
-if (($# == 0)) && [ "${TARVO_SANITIZERS:-0}" = 1 ]; then
+# Then (without arguments; TARVO_SANITIZERS=0 skips it) the unit tests and the fuzz programs are
+# built with clang under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/: the
+# unit tests run there, and every fuzz program over its seed corpus.
+if (($# == 0)) && [ "${TARVO_SANITIZERS:-1}" = 1 ]; then
   if [ ! -f build-sanitize/build.ninja ]; then
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
           -DTARVO_SANITIZE=ON -DTARVO_BUILD_FUZZERS=ON -DTARVO_BUILD_BENCH=OFF

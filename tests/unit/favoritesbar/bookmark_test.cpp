@@ -140,10 +140,11 @@ TEST(BookmarkDialog, PicturesAreReadByTheirKindAndUnreadableOnesGiveNothing)
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.File);
     const QString name = dir.filePath(QString::fromLatin1(c.File));
-    if (!c.Format)
-      WriteFileBytes(name, QByteArray("\x89PNG\r\n\x1a\n this is not a picture", 32));
-    else if (*c.Format)
+    if (!c.Format) {
+      WriteFileBytes(name, QByteArrayLiteral("\x89PNG\r\n\x1a\n this is not a picture"));
+    } else if (*c.Format) {
       ASSERT_TRUE(picture.save(name, c.Format));
+    }
     const QImage read = BookmarkIcon::LoadPicture(name);
     EXPECT_EQ(!read.isNull(), c.Readable);
     if (c.Readable)
