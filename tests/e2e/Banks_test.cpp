@@ -92,10 +92,6 @@ class Banks : public ::testing::Test {
 protected:
   Banks()
   {
-    const QString runtime = FEnvironment.Root() + u"/run";
-    QDir().mkpath(runtime);
-    ::chmod(QFile::encodeName(runtime).constData(), 0700);
-    FEnvironment.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     FEnvironment.Set("TARVO_PROGRAMY_ROOT", QFile::encodeName(FEnvironment.Root() + u"/c"));
     FServer.Server().Get("/", [](const httplib::Request &, httplib::Response &AResponse) {
       AResponse.set_content(StartPage, "text/html; charset=utf-8");

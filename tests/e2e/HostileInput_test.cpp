@@ -25,7 +25,6 @@
 #include <memory>
 #include <vector>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -154,10 +153,6 @@ class HostileInput : public ::testing::Test {
 protected:
   HostileInput()
   {
-    const QString runtime = FEnvironment.Root() + u"/run";
-    QDir().mkpath(runtime);
-    ::chmod(QFile::encodeName(runtime).constData(), 0700);
-    FEnvironment.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     FServer.Server().Get("/", [](const httplib::Request &, httplib::Response &AResponse) {
       AResponse.set_content("<!DOCTYPE html><title>Start</title><p>START</p>", "text/html; charset=utf-8");
     });

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -147,10 +146,6 @@ TEST_F(Install, InstalledProgramShowsThePageWithItsOwnIconFont)
 {
   REQUIRE_DISPLAY();
   TTestEnvironment environment;
-  const QString runtime = environment.Root() + u"/run";
-  QDir().mkpath(runtime);
-  ::chmod(QFile::encodeName(runtime).constData(), 0700);
-  environment.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 
   TLocalHttpServer server;
   server.Server().Get("/page", [](const httplib::Request &, httplib::Response &AResponse) {

@@ -13,6 +13,9 @@ TTestEnvironment::TTestEnvironment()
   Set("TARVO_PROGRAMDATA", ProgramData().toUtf8());
   Set("HOME", Home().toUtf8());
   QDir().mkpath(Home());
+  QDir().mkpath(RuntimeDir());
+  QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  Set("XDG_RUNTIME_DIR", RuntimeDir().toUtf8());
 }
 
 TTestEnvironment::~TTestEnvironment()

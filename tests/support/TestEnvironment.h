@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Points every folder the program uses (config, data, program data, home) into one fresh
+// Points every folder the program uses (config, data, program data, home, runtime) into one fresh
 // temporary folder for the lifetime of the object, and restores the environment afterwards.
 class TTestEnvironment {
 public:
@@ -17,6 +17,8 @@ public:
   QString DataHome() const { return FDir.path() + u"/data"; }
   QString ProgramData() const { return FDir.path() + u"/programdata"; }
   QString Home() const { return FDir.path() + u"/home"; }
+  // The running windows find each other here: programs of other tests must not.
+  QString RuntimeDir() const { return FDir.path() + u"/run"; }
 
   // Sets one more variable for the object's lifetime.
   void Set(const char *AName, const QByteArray &AValue);

@@ -95,7 +95,6 @@ class BankWindows : public ::testing::Test {
 protected:
   BankWindows()
   {
-    UsePrivateRuntimeFolder(FEnvironment);
     FEnvironment.Set("TARVO_PROGRAMY_ROOT", QFile::encodeName(FEnvironment.Root() + u"/c"));
     SetDefaultSettings(UserSetup());
   }

@@ -95,7 +95,7 @@ private:
 // Every test gets its own runtime folder.
 class LocalMessenger : public ::testing::Test {
 protected:
-  LocalMessenger() : FRuntimeDir(UsePrivateRuntimeFolder(FEnvironment)) {}
+  LocalMessenger() : FRuntimeDir(FEnvironment.RuntimeDir()) {}
   QString RuntimeDir() const { return FRuntimeDir; }
   QString Folder() const { return RuntimeDir() + u"/dorvex-tarvo"; }
   // A socket file under the name an endpoint of that class and identifier would have.

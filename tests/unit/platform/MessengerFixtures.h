@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QList>
@@ -20,7 +19,6 @@
 #include <ostream>
 #include <future>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -35,16 +33,6 @@ inline void PrintTo(TNewWindowStatus AStatus, std::ostream *AOut)
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 QT_END_NAMESPACE
-
-// Points XDG_RUNTIME_DIR at a private folder of the test's own, as a session has one; the folder.
-inline QString UsePrivateRuntimeFolder(TTestEnvironment &AEnvironment)
-{
-  const QString runtime = AEnvironment.Root() + u"/run";
-  QDir().mkpath(runtime);
-  ::chmod(QFile::encodeName(runtime).constData(), 0700);
-  AEnvironment.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-  return runtime;
-}
 
 // What an endpoint was told, for the test's thread to look at.
 struct TReceived {

@@ -25,7 +25,6 @@ class TarvoMsg : public ::testing::Test {
 protected:
   TarvoMsg()
   {
-    UsePrivateRuntimeFolder(FEnvironment);
     EXPECT_TRUE(FWindow.Open(QStringLiteral("TfrmTarvo")));
     // A bank 1 window that records what it is told.
     FWindow.OnQueryBank = [this](qint64 ABank) { return ABank == 1 ? qint64(FWindow.Identifier()) : 0; };
