@@ -11,7 +11,6 @@
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
 #include "app/uFolders.h"
-#include "engine/uFakeWebBrowser.h"
 #include "favicons/uFaviconCache.h"
 #include "favicons/uImageList.h"
 #include "favorites/uFavoritesManager.h"
@@ -21,6 +20,7 @@
 #include "favoritesbar/uFavoritesBarFrame.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
+#include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
 #include "ui/RoundedPanel.h"
 #include "ui/uGlyphButton.h"
@@ -224,7 +224,7 @@ private Q_SLOTS:
 private:
   void OpenWindow(const QList<TSeedItem> &AItems);
   TFakeWebBrowser *OpenTab(const QString &AURL, const QString &ATitle);
-  TFavoritesBarFrame *Bar() const { return FForm->findChild<TFavoritesBarFrame *>(); }
+  TFavoritesBarFrame *Bar() const { return FWindow.Form->findChild<TFavoritesBarFrame *>(); }
   TFavoriteTabButton *ButtonOf(const QString &ACaption) const
   {
     for (TFavoriteTabButton *button : Bar()->Buttons())
@@ -239,12 +239,10 @@ private:
       captions << button->Caption();
     return captions;
   }
-  TGlyphButton *Star() const { return FForm->findChild<TGlyphButton *>(QStringLiteral("btnFavorite")); }
+  TGlyphButton *Star() const { return FWindow.Form->findChild<TGlyphButton *>(QStringLiteral("btnFavorite")); }
   void SaveScreenshot(const QRect &AArea);
 
-  std::unique_ptr<TProcessContext> FContext;
-  std::unique_ptr<TMainForm> FForm;
-  QList<TFakeWebBrowser *> FBrowsers;
+  TFakeBrowserWindow FWindow;
   QStringList FOpenedWindows;
 };
 
@@ -263,9 +261,7 @@ void TFavoritesBarTest::init()
 
 void TFavoritesBarTest::cleanup()
 {
-  FForm.reset();
-  FContext.reset();
-  FBrowsers.clear();
+  FWindow.Close();
   QFile::remove(BookmarksFile());
   QDir(Folders::FaviconsFolder()).removeRecursively();
 }
@@ -273,24 +269,18 @@ void TFavoritesBarTest::cleanup()
 void TFavoritesBarTest::OpenWindow(const QList<TSeedItem> &AItems)
 {
   WriteBookmarks(AItems);
-  FContext = std::make_unique<TProcessContext>(nullptr);
-  FContext->Open();
-  FContext->SetWindowOpener([this](const QString &AURL) { FOpenedWindows << AURL; });
-  FForm = std::make_unique<TMainForm>(*FContext, [this]() {
-    auto browser = std::make_unique<TFakeWebBrowser>();
-    FBrowsers << browser.get();
-    return browser;
+  FWindow.Open([this](TProcessContext &AContext) {
+    AContext.SetWindowOpener([this](const QString &AURL) { FOpenedWindows << AURL; });
   });
-  FForm->show();
   // Active, as a window is whose star or bar a user clicks.
-  FForm->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+  FWindow.Form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(FWindow.Form.get()));
 }
 
 TFakeWebBrowser *TFavoritesBarTest::OpenTab(const QString &AURL, const QString &ATitle)
 {
-  FForm->CreateNewTab(AURL);
-  TFakeWebBrowser *browser = FBrowsers.last();
+  FWindow.Form->CreateNewTab(AURL);
+  TFakeWebBrowser *browser = FWindow.Browsers.last();
   browser->CompleteCreation();
   browser->SimulateNavigation(AURL);
   browser->SimulateTitle(ATitle);
@@ -318,7 +308,7 @@ void TFavoritesBarTest::barShowsTheLinksOfTheBarArea()
   QCOMPARE(a->width(), QFontMetrics(a->font()).horizontalAdvance(a->Caption()) + 56);
   QCOMPARE(Bar()->Buttons().last()->width(), 40); // no title: the icon alone
   // No icon in the cache: the default page icon.
-  const TFaviconCache *cache = FContext->FaviconCache();
+  const TFaviconCache *cache = FWindow.Context->FaviconCache();
   QCOMPARE(a->Icon(), cache->Images()->Image(cache->DefaultPageIconIndex()));
 
   // Left to right with a gap of 8 before each button; the strip starts at the left.
@@ -330,7 +320,7 @@ void TFavoritesBarTest::barShowsTheLinksOfTheBarArea()
 
   // An icon that arrives for a link's address reaches its button.
   const QImage icon = LetterIcon(Qt::darkGreen, u'A');
-  FContext->FaviconCache()->SetUserIcon(QStringLiteral("https://a.test/"), Png(icon));
+  FWindow.Context->FaviconCache()->SetUserIcon(QStringLiteral("https://a.test/"), Png(icon));
   QCOMPARE(a->Icon().convertToFormat(QImage::Format_ARGB32), icon);
 }
 
@@ -364,10 +354,10 @@ void TFavoritesBarTest::clicksOpenTheLinkAsTheKeysSay()
   QTest::qWait(50);
 
   QCOMPARE(page->Navigations.contains(url), where == u"current");
-  QCOMPARE(FForm->PageCount(), where == u"tab" ? 2 : 1);
+  QCOMPARE(FWindow.Form->PageCount(), where == u"tab" ? 2 : 1);
   if (where == u"tab") {
-    FBrowsers.last()->CompleteCreation();
-    QCOMPARE(FBrowsers.last()->Navigations, QStringList{url});
+    FWindow.Browsers.last()->CompleteCreation();
+    QCOMPARE(FWindow.Browsers.last()->Navigations, QStringList{url});
   }
   QCOMPARE(FOpenedWindows, where == u"window" ? QStringList{url} : QStringList());
 }
@@ -404,7 +394,8 @@ void TFavoritesBarTest::draggingIntoAGapMovesTheFavoriteAndSavesAtOnce()
   // Dropped outside the bar, or between two gaps on a button: nothing is written.
   QVERIFY(QFile::remove(BookmarksFile()));
   first = ButtonOf(QStringLiteral("Béčko"));
-  DragButton(first, {CentreOf(first) + QPoint(10, 0), CentreOf(FForm->findChild<QWidget *>(QStringLiteral("inlURL")))});
+  DragButton(first,
+             {CentreOf(first) + QPoint(10, 0), CentreOf(FWindow.Form->findChild<QWidget *>(QStringLiteral("inlURL")))});
   first = ButtonOf(QStringLiteral("Béčko"));
   DragButton(first, {CentreOf(first) + QPoint(10, 0), CentreOf(ButtonOf(QStringLiteral("Áčko")))});
   QTest::qWait(50);
@@ -452,7 +443,8 @@ void TFavoritesBarTest::manyLinksScrollWithTheArrowsAndTheWheel()
   QVERIFY(!bar->RightArrow()->isVisible());
 
   // Any change of the favorites rebuilds the bar, back at the start.
-  FContext->Favorites()->AddLink(QStringLiteral("Nový"), QStringLiteral("https://n.test/"), 0, TFavoritesArea::faBar);
+  FWindow.Context->Favorites()->AddLink(QStringLiteral("Nový"), QStringLiteral("https://n.test/"), 0,
+                                        TFavoritesArea::faBar);
   QTRY_COMPARE(bar->Buttons().size(), 31);
   QCOMPARE(strip->x(), 0);
   QVERIFY(bar->RightArrow()->isVisible());
@@ -519,7 +511,7 @@ void TFavoritesBarTest::rightClickEditsAndRemoves()
   QCOMPARE(opened.Name, QStringLiteral("Béčko"));
   QVERIFY(opened.Bank1 && !opened.Bank0);
   // At the mouse pointer: its right edge there, unless that leaves the screen at the left.
-  const QRect work = FForm->screen()->availableGeometry();
+  const QRect work = FWindow.Form->screen()->availableGeometry();
   QCOMPARE(opened.Geometry.left(), qMax(work.left() + 8, QCursor::pos().x() + 1 - 372));
   QCOMPARE(opened.Geometry.top(), QCursor::pos().y() + 7);
   QCOMPARE(BarInFile(), (QStringList{QStringLiteral("Áčko|https://a.test/|0"), QStringLiteral("Složka")}));
@@ -550,7 +542,7 @@ void TFavoritesBarTest::dismissingChangesNothing()
   QFETCH(QString, how);
   OpenWindow(LinkFolderBank1);
   const QByteArray before = ReadFileBytes(BookmarksFile());
-  QWidget *outside = FForm->findChild<QWidget *>(QStringLiteral("inlURL"));
+  QWidget *outside = FWindow.Form->findChild<QWidget *>(QStringLiteral("inlURL"));
   bool closed = false;
   WhenShown<TfrmBookmark>([&](TfrmBookmark *ADialog) {
     ADialog->inlDescription->setText(QStringLiteral("Jinak"));
@@ -572,7 +564,7 @@ void TFavoritesBarTest::newIconIsStoredAtOnceAndABadPictureLeavesTheIcon()
 {
   OpenWindow(LinkFolderBank1);
   const QString url = QStringLiteral("https://a.test/");
-  TFaviconCache *cache = FContext->FaviconCache();
+  TFaviconCache *cache = FWindow.Context->FaviconCache();
   QTemporaryDir pictures;
   const QString wide = pictures.filePath(QStringLiteral("široký.png"));
   QImage picture(64, 32, QImage::Format_ARGB32);
@@ -678,7 +670,7 @@ void TFavoritesBarTest::dialogEndsWhenItsOwnerGoes()
 void TFavoritesBarTest::favoriteGoneWhileTheDialogIsOpenIsNotBroughtBack()
 {
   OpenWindow(LinkFolderBank1);
-  TFavoritesManager *favorites = FContext->Favorites();
+  TFavoritesManager *favorites = FWindow.Context->Favorites();
   WhenShown<TfrmBookmark>([favorites](TfrmBookmark *ADialog) {
     // Another window removes it meanwhile; the bar is rebuilt under the open dialog.
     favorites->RemoveItem(favorites->FindByURL(QStringLiteral("https://b.test/")));
@@ -697,7 +689,7 @@ void TFavoritesBarTest::SaveScreenshot(const QRect &AArea)
   if (file.isEmpty())
     return;
   QTest::qWait(500); // everything painted
-  const QPixmap shot = FForm->screen()->grabWindow(0, AArea.x(), AArea.y(), AArea.width(), AArea.height());
+  const QPixmap shot = FWindow.Form->screen()->grabWindow(0, AArea.x(), AArea.y(), AArea.width(), AArea.height());
   QVERIFY(shot.save(file));
 }
 
@@ -717,12 +709,13 @@ void TFavoritesBarTest::screenshotOfFavoritesBar()
   int i = 0;
   for (TFavoriteTabButton *button : Bar()->Buttons()) {
     if (i < 6)
-      FContext->FaviconCache()->SetUserIcon(button->URL(), Png(LetterIcon(colours[i % 4], button->Caption().at(0))));
+      FWindow.Context->FaviconCache()->SetUserIcon(button->URL(),
+                                                   Png(LetterIcon(colours[i % 4], button->Caption().at(0))));
     ++i;
   }
   OpenTab(QStringLiteral("https://istp.test/"), QStringLiteral("ISTP"));
   QTRY_VERIFY(Bar()->RightArrow()->isVisible());
-  SaveScreenshot(FForm->frameGeometry());
+  SaveScreenshot(FWindow.Form->frameGeometry());
 }
 
 void TFavoritesBarTest::screenshotOfBookmarkDialog()
@@ -730,12 +723,12 @@ void TFavoritesBarTest::screenshotOfBookmarkDialog()
   UserSetup().General.StartPosition = {false, 0, 0, 900, 400};
   OpenWindow(LinkFolderBank1);
   const QString url = QStringLiteral("https://stanice.test/prehled");
-  FContext->FaviconCache()->SetUserIcon(url, Png(LetterIcon(QColor(0x1A, 0x73, 0xE8), u'S')));
+  FWindow.Context->FaviconCache()->SetUserIcon(url, Png(LetterIcon(QColor(0x1A, 0x73, 0xE8), u'S')));
   OpenTab(url, QStringLiteral("Přehled stanice"));
   bool shown = false;
   WhenShown<TfrmBookmark>([&](TfrmBookmark *ADialog) {
     shown = true;
-    SaveScreenshot(FForm->frameGeometry());
+    SaveScreenshot(FWindow.Form->frameGeometry());
     QTest::keyClick(ADialog->inlDescription, Qt::Key_Escape);
   });
   QTest::mouseClick(Star(), Qt::LeftButton);

@@ -7,12 +7,12 @@
 #include "browser/uBrowserFrame.h"
 #include "browser/uTarvoRouter.h"
 #include "commands/uFindBar.h"
-#include "engine/uFakeWebBrowser.h"
 #include "mainwindow/uFeedback.h"
 #include "mainwindow/uFullScreenView.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uZoomForm.h"
+#include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
 #include "ui/RoundedPanel.h"
 #include "ui/uGlyphButton.h"
@@ -50,11 +50,11 @@ private Q_SLOTS:
 private:
   void OpenWindow();
   TFakeWebBrowser *OpenTab(const QString &AURL);
-  TFindBar *FindBar() const { return FForm->FindBar(); }
-  QLineEdit *FindEdit() const { return FForm->findChild<QLineEdit *>(QStringLiteral("edtFindText")); }
-  QString FindCount() const { return FForm->findChild<QLabel *>(QStringLiteral("lblFindCount"))->text(); }
-  TGlyphButton *ZoomButton() const { return FForm->findChild<TGlyphButton *>(QStringLiteral("btnZoom")); }
-  TfrmZoomScreen *ZoomPopup() const { return FForm->findChild<TfrmZoomScreen *>(); }
+  TFindBar *FindBar() const { return FWindow.Form->FindBar(); }
+  QLineEdit *FindEdit() const { return FWindow.Form->findChild<QLineEdit *>(QStringLiteral("edtFindText")); }
+  QString FindCount() const { return FWindow.Form->findChild<QLabel *>(QStringLiteral("lblFindCount"))->text(); }
+  TGlyphButton *ZoomButton() const { return FWindow.Form->findChild<TGlyphButton *>(QStringLiteral("btnZoom")); }
+  TfrmZoomScreen *ZoomPopup() const { return FWindow.Form->findChild<TfrmZoomScreen *>(); }
   // The first parentless window of a kind.
   template <class T> static T *TopLevel()
   {
@@ -70,14 +70,12 @@ private:
   // Finishes the creation of the newest browser the window made (a tab's or a window's own).
   TFakeWebBrowser *CompleteLastBrowser()
   {
-    TFakeWebBrowser *browser = FBrowsers.last();
+    TFakeWebBrowser *browser = FWindow.Browsers.last();
     browser->CompleteCreation();
     return browser;
   }
 
-  std::unique_ptr<TProcessContext> FContext;
-  std::unique_ptr<TMainForm> FForm;
-  QList<TFakeWebBrowser *> FBrowsers;
+  TFakeBrowserWindow FWindow;
 };
 
 void TMainFormKeysTest::init()
@@ -90,28 +88,19 @@ void TMainFormKeysTest::init()
 
 void TMainFormKeysTest::cleanup()
 {
-  FForm.reset();
-  FContext.reset();
-  FBrowsers.clear();
+  FWindow.Close();
 }
 
 void TMainFormKeysTest::OpenWindow()
 {
-  FContext = std::make_unique<TProcessContext>(nullptr);
-  FContext->Open();
-  FForm = std::make_unique<TMainForm>(*FContext, [this]() {
-    auto browser = std::make_unique<TFakeWebBrowser>();
-    FBrowsers << browser.get();
-    return browser;
-  });
-  FForm->show();
-  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-  FForm->activateWindow();
+  FWindow.Open();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.Form.get()));
+  FWindow.Form->activateWindow();
 }
 
 TFakeWebBrowser *TMainFormKeysTest::OpenTab(const QString &AURL)
 {
-  FForm->CreateNewTab(AURL);
+  FWindow.Form->CreateNewTab(AURL);
   TFakeWebBrowser *browser = CompleteLastBrowser();
   browser->FakeSource = AURL;
   browser->SimulateNavigation(AURL, true);
@@ -123,7 +112,7 @@ void TMainFormKeysTest::findBarCountsAndStepsThroughMatches()
   OpenWindow();
   TFakeWebBrowser *page = OpenTab(QStringLiteral("https://find.test/"));
   QVERIFY(FindBar()->isHidden());
-  FForm->ExecuteHotKey(hkaFind);
+  FWindow.Form->ExecuteHotKey(hkaFind);
   QVERIFY(FindBar()->isVisible());
   QTRY_VERIFY(FindEdit()->hasFocus());
 
@@ -163,7 +152,7 @@ void TMainFormKeysTest::findBarCountsAndStepsThroughMatches()
 
   // F3 with the bar closed opens it again on the last text.
   page->Calls.clear();
-  FForm->ExecuteHotKey(hkaFindNext);
+  FWindow.Form->ExecuteHotKey(hkaFindNext);
   QVERIFY(FindBar()->isVisible());
   QCOMPARE(page->Calls, QStringList({"StartFind:ab"}));
 }
@@ -172,7 +161,7 @@ void TMainFormKeysTest::findBarTakesThePagesSelection()
 {
   OpenWindow();
   TFakeWebBrowser *page = OpenTab(QStringLiteral("https://find.test/"));
-  FForm->ExecuteHotKey(hkaFind);
+  FWindow.Form->ExecuteHotKey(hkaFind);
   QVERIFY(page->ResultScripts.last().Script.contains(QStringLiteral("getSelection")));
   page->ResultScripts.last().Handler(0, QStringLiteral("\"  Technick\\u00e1\\n kontrola \""));
   QCOMPARE(FindEdit()->text(), QStringLiteral("Technická kontrola"));
@@ -180,7 +169,7 @@ void TMainFormKeysTest::findBarTakesThePagesSelection()
   QCOMPARE(page->Calls.filter(QStringLiteral("StartFind:")), QStringList({"StartFind:Technická kontrola"}));
 
   // Nothing selected: the last text stays.
-  FForm->ExecuteHotKey(hkaFind);
+  FWindow.Form->ExecuteHotKey(hkaFind);
   page->ResultScripts.last().Handler(0, QStringLiteral("\"\""));
   QCOMPARE(FindEdit()->text(), QStringLiteral("Technická kontrola"));
 }
@@ -189,7 +178,7 @@ void TMainFormKeysTest::findBarFollowsTheActiveTab()
 {
   OpenWindow();
   TFakeWebBrowser *first = OpenTab(QStringLiteral("https://first.test/"));
-  FForm->ExecuteHotKey(hkaFind);
+  FWindow.Form->ExecuteHotKey(hkaFind);
   QTest::keyClicks(FindEdit(), QStringLiteral("x"));
   TFakeWebBrowser *second = OpenTab(QStringLiteral("https://second.test/"));
   // The first tab's highlight is cleared and its results no longer reach the bar.
@@ -197,12 +186,12 @@ void TMainFormKeysTest::findBarFollowsTheActiveTab()
   QVERIFY(first->Calls.contains(QStringLiteral("StopFind")));
   QVERIFY(!first->OnFindResult);
   QVERIFY(second->OnFindResult);
-  FForm->ExecuteHotKey(hkaFindNext);
+  FWindow.Form->ExecuteHotKey(hkaFindNext);
   QCOMPARE(second->Calls.filter(QStringLiteral("StartFind:")), QStringList({"StartFind:x"}));
   // The tab closes under the bar.
-  FForm->ExecuteHotKey(hkaCloseTab);
-  QTRY_COMPARE(FForm->PageCount(), 1);
-  QCOMPARE(FindBar()->Frame(), FForm->GetActiveBrowser());
+  FWindow.Form->ExecuteHotKey(hkaCloseTab);
+  QTRY_COMPARE(FWindow.Form->PageCount(), 1);
+  QCOMPARE(FindBar()->Frame(), FWindow.Form->GetActiveBrowser());
 }
 
 void TMainFormKeysTest::backspaceGoesBackOnlyOutsideTextFields()
@@ -212,14 +201,14 @@ void TMainFormKeysTest::backspaceGoesBackOnlyOutsideTextFields()
   page->FakeCanGoBack = true;
 
   // In the address edit Backspace edits.
-  FForm->ExecuteHotKey(hkaFocusAddressBar);
-  QLineEdit *address = FForm->findChild<QLineEdit *>(QStringLiteral("inlURL"));
+  FWindow.Form->ExecuteHotKey(hkaFocusAddressBar);
+  QLineEdit *address = FWindow.Form->findChild<QLineEdit *>(QStringLiteral("inlURL"));
   QTRY_VERIFY(address->hasFocus());
   address->setText(QStringLiteral("abc"));
   QTest::keyClick(address, Qt::Key_Backspace);
   QCOMPARE(address->text(), QStringLiteral("ab"));
   // So it does in the find bar.
-  FForm->ExecuteHotKey(hkaFind);
+  FWindow.Form->ExecuteHotKey(hkaFind);
   QTRY_VERIFY(FindEdit()->hasFocus());
   FindEdit()->setText(QStringLiteral("xyz"));
   QTest::keyClick(FindEdit(), Qt::Key_Backspace);
@@ -227,7 +216,7 @@ void TMainFormKeysTest::backspaceGoesBackOnlyOutsideTextFields()
   QVERIFY(!page->Calls.contains(QStringLiteral("GoBack")));
 
   // On a button of the window it goes back, as does Alt+Backspace anywhere.
-  QWidget *menu = FForm->findChild<QWidget *>(QStringLiteral("btnMenu"));
+  QWidget *menu = FWindow.Form->findChild<QWidget *>(QStringLiteral("btnMenu"));
   menu->setFocus();
   QTRY_VERIFY(menu->hasFocus());
   QTest::keyClick(menu, Qt::Key_Backspace);
@@ -240,30 +229,30 @@ void TMainFormKeysTest::zoomStepsShowInTheHint()
 {
   OpenWindow();
   // Before any tab nothing zooms and nothing breaks.
-  FForm->SetZoom(1);
+  FWindow.Form->SetZoom(1);
   TFakeWebBrowser *page = OpenTab(QStringLiteral("https://zoom.test/"));
-  FForm->SetZoom(1);
-  FForm->SetZoom(1);
+  FWindow.Form->SetZoom(1);
+  FWindow.Form->SetZoom(1);
   QCOMPARE(page->ZoomFactor(), 1.25);
   QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 125 %"));
   // Other values are ignored.
-  FForm->SetZoom(2);
+  FWindow.Form->SetZoom(2);
   QCOMPARE(page->ZoomFactor(), 1.25);
-  FForm->SetZoom(0);
+  FWindow.Form->SetZoom(0);
   QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 100 %"));
   // A factor the page set itself (Ctrl and the wheel) is reported and stepped on from its nearest
   // level.
   page->SetZoomFactor(0.8);
   QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 80 %"));
-  FForm->SetZoom(1);
+  FWindow.Form->SetZoom(1);
   QCOMPARE(page->ZoomFactor(), 0.9);
   page->SetZoomFactor(0.8);
-  FForm->SetZoom(-1);
+  FWindow.Form->SetZoom(-1);
   QCOMPARE(page->ZoomFactor(), 0.67);
   // Each tab keeps its own zoom; the hint follows the active one.
   OpenTab(QStringLiteral("https://other.test/"));
   QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 100 %"));
-  FForm->ActivateTabByIndex(0);
+  FWindow.Form->ActivateTabByIndex(0);
   QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 67 %"));
 }
 
@@ -311,10 +300,10 @@ void TMainFormKeysTest::zoomPopupClosesOnAPressOutside()
   QTest::mouseClick(ZoomButton(), Qt::LeftButton);
   QPointer<TfrmZoomScreen> popup = ZoomPopup();
   QVERIFY(popup);
-  QTest::mousePress(FForm->findChild<QWidget *>(QStringLiteral("StatusBar")), Qt::LeftButton);
+  QTest::mousePress(FWindow.Form->findChild<QWidget *>(QStringLiteral("StatusBar")), Qt::LeftButton);
   QTRY_VERIFY(popup.isNull());
   // A later step does not reach the closed popup.
-  FForm->SetZoom(1);
+  FWindow.Form->SetZoom(1);
   QCOMPARE(page->ZoomFactor(), 1.1);
   // Opened again it shows the current zoom.
   QTest::mouseClick(ZoomButton(), Qt::LeftButton);
@@ -325,12 +314,12 @@ void TMainFormKeysTest::feedbackWindowIsCentredAndClosesOnEscape()
 {
   OpenWindow();
   OpenTab(QStringLiteral("https://feedback.test/"));
-  FForm->ExecuteHotKey(hkaFeedback);
-  QPointer<TfrmFeedback> feedback = FForm->findChild<TfrmFeedback *>();
+  FWindow.Form->ExecuteHotKey(hkaFeedback);
+  QPointer<TfrmFeedback> feedback = FWindow.Form->findChild<TfrmFeedback *>();
   QVERIFY(feedback);
   QVERIFY(feedback->isVisible());
   QCOMPARE(feedback->size(), QSize(TfrmFeedback::ClientWidth, TfrmFeedback::ClientHeight));
-  const QRect main = FForm->frameGeometry();
+  const QRect main = FWindow.Form->frameGeometry();
   QCOMPARE(feedback->pos(), QPoint(main.left() + (main.width() - 656) / 2, main.top() + (main.height() - 571) / 2));
   TFakeWebBrowser *browser = CompleteLastBrowser();
   QCOMPARE(browser->Navigations, QStringList({TarvoRouter().Resolve(QStringLiteral("tarvo://feedback"))}));
@@ -339,16 +328,16 @@ void TMainFormKeysTest::feedbackWindowIsCentredAndClosesOnEscape()
   QWidget *pageArea = feedback->findChild<QWidget *>(QStringLiteral("WVWindowParent1"));
   QTest::keyClick(pageArea, Qt::Key_Escape);
   QTRY_VERIFY(feedback.isNull());
-  QVERIFY(FForm->isVisible());
-  QCOMPARE(FForm->PageCount(), 1);
+  QVERIFY(FWindow.Form->isVisible());
+  QCOMPARE(FWindow.Form->PageCount(), 1);
 }
 
 void TMainFormKeysTest::feedbackWindowClosesOnceAfterTheSentNotice()
 {
   OpenWindow();
   OpenTab(QStringLiteral("https://feedback.test/"));
-  FForm->ExecuteHotKey(hkaFeedback);
-  QPointer<TfrmFeedback> feedback = FForm->findChild<TfrmFeedback *>();
+  FWindow.Form->ExecuteHotKey(hkaFeedback);
+  QPointer<TfrmFeedback> feedback = FWindow.Form->findChild<TfrmFeedback *>();
   TFakeWebBrowser *browser = CompleteLastBrowser();
   // Other messages change nothing.
   browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"other\"}"));
@@ -362,15 +351,15 @@ void TMainFormKeysTest::feedbackWindowClosesOnceAfterTheSentNotice()
   QTRY_VERIFY_WITH_TIMEOUT(feedback.isNull(), 5000);
   // From the first notice, not restarted by the second.
   QVERIFY2(clock.elapsed() >= 1100 && clock.elapsed() < 1480, qPrintable(QString::number(clock.elapsed())));
-  QVERIFY(FForm->isVisible());
+  QVERIFY(FWindow.Form->isVisible());
 }
 
 void TMainFormKeysTest::feedbackWindowMovesByItsStripAndClosesByItsButton()
 {
   OpenWindow();
   OpenTab(QStringLiteral("https://feedback.test/"));
-  FForm->ExecuteHotKey(hkaFeedback);
-  QPointer<TfrmFeedback> feedback = FForm->findChild<TfrmFeedback *>();
+  FWindow.Form->ExecuteHotKey(hkaFeedback);
+  QPointer<TfrmFeedback> feedback = FWindow.Form->findChild<TfrmFeedback *>();
   QWidget *strip = feedback->findChild<QWidget *>(QStringLiteral("pnlDrag"));
   QCOMPARE(strip->height(), 30);
   QCOMPARE(strip->findChild<QLabel *>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Váš názor"));
@@ -401,8 +390,8 @@ void TMainFormKeysTest::fullScreenViewLoadsTheActiveAddressAndClosesOnF11()
   OpenWindow();
   OpenTab(QStringLiteral("https://first.test/"));
   OpenTab(QStringLiteral("https://second.test/page"));
-  FForm->ExecuteHotKey(hkaFullScreenWindow);
-  QPointer<TfrmFullScreenView> view = FForm->findChild<TfrmFullScreenView *>();
+  FWindow.Form->ExecuteHotKey(hkaFullScreenWindow);
+  QPointer<TfrmFullScreenView> view = FWindow.Form->findChild<TfrmFullScreenView *>();
   QVERIFY2(!view, "the view has no parent");
   const auto views = [&]() {
     QList<TfrmFullScreenView *> found;
@@ -414,36 +403,36 @@ void TMainFormKeysTest::fullScreenViewLoadsTheActiveAddressAndClosesOnF11()
   QCOMPARE(views().size(), 1);
   view = views().first();
   QVERIFY(view->isVisible());
-  QCOMPARE(view->geometry(), FForm->screen()->geometry());
+  QCOMPARE(view->geometry(), FWindow.Form->screen()->geometry());
   TFakeWebBrowser *browser = CompleteLastBrowser();
   QCOMPARE(browser->Navigations, QStringList({"https://second.test/page"}));
   // F11 again from the main window does not stack a second view.
-  FForm->ExecuteHotKey(hkaFullScreenWindow);
+  FWindow.Form->ExecuteHotKey(hkaFullScreenWindow);
   QCOMPARE(views().size(), 1);
 
   QTest::keyClick(view->findChild<QWidget *>(QStringLiteral("WVWindowParent1")), Qt::Key_F11);
   QTRY_VERIFY(view.isNull());
-  QCOMPARE(FForm->PageCount(), 2);
+  QCOMPARE(FWindow.Form->PageCount(), 2);
 }
 
 void TMainFormKeysTest::closingTheWindowTakesItsOtherWindowsAlong()
 {
   OpenWindow();
   OpenTab(QStringLiteral("https://first.test/"));
-  FForm->ExecuteHotKey(hkaFeedback);
-  FForm->ExecuteHotKey(hkaFeedback);
-  FForm->ExecuteHotKey(hkaFullScreenWindow);
+  FWindow.Form->ExecuteHotKey(hkaFeedback);
+  FWindow.Form->ExecuteHotKey(hkaFeedback);
+  FWindow.Form->ExecuteHotKey(hkaFullScreenWindow);
   QTest::mouseClick(ZoomButton(), Qt::LeftButton);
-  const QList<QPointer<QWidget>> others = {FForm->findChildren<TfrmFeedback *>().value(0),
-                                           FForm->findChildren<TfrmFeedback *>().value(1), ZoomPopup(),
+  const QList<QPointer<QWidget>> others = {FWindow.Form->findChildren<TfrmFeedback *>().value(0),
+                                           FWindow.Form->findChildren<TfrmFeedback *>().value(1), ZoomPopup(),
                                            TopLevel<TfrmFullScreenView>()};
   for (const QPointer<QWidget> &other : others)
     QVERIFY(other && other->isVisible());
-  FForm->close();
+  FWindow.Form->close();
   // Nothing of the window is left showing that would keep the program running.
   for (const QPointer<QWidget> &other : others)
     QVERIFY(!other || !other->isVisible());
-  FForm.reset();
+  FWindow.Form.reset();
   QTRY_VERIFY(!TopLevel<TfrmFullScreenView>());
   for (const QPointer<QWidget> &other : others)
     QVERIFY(!other);

@@ -6,7 +6,6 @@
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
 #include "browser/uBrowserFrame.h"
-#include "engine/uFakeWebBrowser.h"
 #include "favicons/uFaviconCache.h"
 #include "mainwindow/uAddressRules.h"
 #include "mainwindow/uChromeTabs.h"
@@ -15,6 +14,7 @@
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabSheet.h"
 #include "mainwindow/uURLDisplay.h"
+#include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
 #include "ui/uGlyphButton.h"
 
@@ -106,17 +106,17 @@ private:
   void OpenWindow();
   // A tab that has loaded AURL (or failed to).
   TFakeWebBrowser *OpenTab(const QString &AURL, bool ASucceeded = true);
-  TChromeTabs *Tabs() const { return FForm->findChild<TChromeTabs *>(QStringLiteral("ChromeTabs1")); }
+  TChromeTabs *Tabs() const { return FWindow.Form->findChild<TChromeTabs *>(QStringLiteral("ChromeTabs1")); }
   TGlyphButton *Button(const char *AName) const
   {
-    return FForm->findChild<TGlyphButton *>(QString::fromLatin1(AName));
+    return FWindow.Form->findChild<TGlyphButton *>(QString::fromLatin1(AName));
   }
-  QLineEdit *AddressEdit() const { return FForm->findChild<QLineEdit *>(QStringLiteral("inlURL")); }
-  QStackedWidget *Pages() const { return FForm->findChild<QStackedWidget *>(QStringLiteral("PageControl1")); }
+  QLineEdit *AddressEdit() const { return FWindow.Form->findChild<QLineEdit *>(QStringLiteral("inlURL")); }
+  QStackedWidget *Pages() const { return FWindow.Form->findChild<QStackedWidget *>(QStringLiteral("PageControl1")); }
   // The colour the coloured display gives the domain, which carries the security state.
   QColor AddressColor() const
   {
-    const QTextEdit *display = FForm->findChild<QTextEdit *>(QStringLiteral("reURLDisplay"));
+    const QTextEdit *display = FWindow.Form->findChild<QTextEdit *>(QStringLiteral("reURLDisplay"));
     qsizetype at = 0;
     for (const TURLSegment &segment : TAddressRules::SplitURL(display->toPlainText())) {
       if (segment.Part == upDomain)
@@ -129,9 +129,7 @@ private:
   }
   void ClickStrip(const QPoint &APos) { QTest::mouseClick(Tabs(), Qt::LeftButton, Qt::NoModifier, APos); }
 
-  std::unique_ptr<TProcessContext> FContext;
-  std::unique_ptr<TMainForm> FForm;
-  QList<TFakeWebBrowser *> FBrowsers;
+  TFakeBrowserWindow FWindow;
 };
 
 void TMainFormTabsTest::init()
@@ -144,28 +142,19 @@ void TMainFormTabsTest::init()
 
 void TMainFormTabsTest::cleanup()
 {
-  FForm.reset();
-  FContext.reset();
-  FBrowsers.clear();
+  FWindow.Close();
 }
 
 void TMainFormTabsTest::OpenWindow()
 {
-  FContext = std::make_unique<TProcessContext>(nullptr);
-  FContext->Open();
-  FForm = std::make_unique<TMainForm>(*FContext, [this]() {
-    auto browser = std::make_unique<TFakeWebBrowser>();
-    FBrowsers << browser.get();
-    return browser;
-  });
-  FForm->show();
-  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+  FWindow.Open();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.Form.get()));
 }
 
 TFakeWebBrowser *TMainFormTabsTest::OpenTab(const QString &AURL, bool ASucceeded)
 {
-  FForm->CreateNewTab(AURL);
-  TFakeWebBrowser *browser = FBrowsers.last();
+  FWindow.Form->CreateNewTab(AURL);
+  TFakeWebBrowser *browser = FWindow.Browsers.last();
   browser->CompleteCreation();
   browser->SimulateNavigation(AURL, ASucceeded);
   return browser;
@@ -232,7 +221,7 @@ void TMainFormTabsTest::backgroundTabsSecurityWaitsUntilTheTabIsActive()
   TFakeWebBrowser *first = OpenTab(QStringLiteral("https://first.test/"));
   TFakeWebBrowser *second = OpenTab(QStringLiteral("https://second.test/"));
   TGlyphButton *indicator = Button("pnlSecure");
-  FForm->ActivateTabByIndex(0);
+  FWindow.Form->ActivateTabByIndex(0);
   QCOMPARE(indicator->Glyph(), IconFont::Glyph::Lock);
 
   second->SimulateResourceRequest(QStringLiteral("http://plain.test/i.png"), wrkImage);
@@ -240,11 +229,11 @@ void TMainFormTabsTest::backgroundTabsSecurityWaitsUntilTheTabIsActive()
   QCOMPARE(indicator->GlyphColor(), Green);
   QCOMPARE(AddressEdit()->text(), QStringLiteral("first.test"));
 
-  FForm->ActivateTabByIndex(1);
+  FWindow.Form->ActivateTabByIndex(1);
   QCOMPARE(indicator->GlyphColor(), Olive);
   QCOMPARE(AddressEdit()->text(), QStringLiteral("second.test"));
   // A new tab knows nothing yet.
-  FForm->CreateNewTab(QStringLiteral("about:blank"));
+  FWindow.Form->CreateNewTab(QStringLiteral("about:blank"));
   QCOMPARE(indicator->Glyph(), IconFont::Glyph::Info);
   QCOMPARE(indicator->GlyphColor(), Grey);
   QCOMPARE(indicator->toolTip(), QString());
@@ -314,14 +303,14 @@ void TMainFormTabsTest::closeButtonClosesTheTabOrTheWindow()
   OpenTab(QStringLiteral("https://first.test/"));
   OpenTab(QStringLiteral("https://second.test/"));
   OpenTab(QStringLiteral("https://third.test/"));
-  FForm->ActivateTabByIndex(1);
+  FWindow.Form->ActivateTabByIndex(1);
   TChromeTabs *tabs = Tabs();
   QWidget *third = tabs->TabData(2);
 
   // The active tab goes; its right neighbour takes over.
   ClickStrip(tabs->CloseButtonRect(1).center());
   QCOMPARE(tabs->TabCount(), 2);
-  QCOMPARE(FForm->PageCount(), 2);
+  QCOMPARE(FWindow.Form->PageCount(), 2);
   QCOMPARE(tabs->ActiveTabIndex(), 1);
   QCOMPARE(tabs->TabData(1), third);
   QCOMPARE(Pages()->currentWidget(), third);
@@ -335,7 +324,7 @@ void TMainFormTabsTest::closeButtonClosesTheTabOrTheWindow()
   // The only tab: the window closes instead.
   ClickStrip(tabs->CloseButtonRect(0).center());
   QCOMPARE(tabs->TabCount(), 1);
-  QVERIFY(!FForm->isVisible());
+  QVERIFY(!FWindow.Form->isVisible());
 }
 
 void TMainFormTabsTest::newTabButtonOpensABlankTab()
@@ -343,12 +332,12 @@ void TMainFormTabsTest::newTabButtonOpensABlankTab()
   OpenWindow();
   OpenTab(QStringLiteral("https://first.test/"));
   ClickStrip(Tabs()->NewTabButtonRect().center());
-  QCOMPARE(FForm->PageCount(), 2);
+  QCOMPARE(FWindow.Form->PageCount(), 2);
   QCOMPARE(Tabs()->ActiveTabIndex(), 1);
-  QCOMPARE(Tabs()->TabImageIndex(1), FForm->Context().FaviconCache()->NewTabIconIndex());
-  QCOMPARE(Tabs()->TabImageIndex(0), FForm->Context().FaviconCache()->DefaultPageIconIndex());
-  FBrowsers.last()->CompleteCreation();
-  QCOMPARE(FBrowsers.last()->Navigations, QStringList{QStringLiteral("about:blank")});
+  QCOMPARE(Tabs()->TabImageIndex(1), FWindow.Form->Context().FaviconCache()->NewTabIconIndex());
+  QCOMPARE(Tabs()->TabImageIndex(0), FWindow.Form->Context().FaviconCache()->DefaultPageIconIndex());
+  FWindow.Browsers.last()->CompleteCreation();
+  QCOMPARE(FWindow.Browsers.last()->Navigations, QStringList{QStringLiteral("about:blank")});
   QCOMPARE(AddressEdit()->text(), QString());
 }
 
@@ -386,7 +375,7 @@ void TMainFormTabsTest::manyTabsShrinkButNeverBelowTheMinimum()
   TChromeTabs *tabs = Tabs();
   int previous = 200;
   for (int i = 0; i < 80; ++i) {
-    FForm->CreateNewTab(QStringLiteral("https://t%1.test/").arg(i));
+    FWindow.Form->CreateNewTab(QStringLiteral("https://t%1.test/").arg(i));
     const int width = tabs->TabRect(0).width();
     QVERIFY(width <= previous);
     QVERIFY(width >= 25);
@@ -411,23 +400,23 @@ void TMainFormTabsTest::titleBarSettingDecidesWhereTheTabsAre()
   OpenWindow();
   OpenTab(QStringLiteral("https://first.test/"));
   TChromeTabs *tabs = Tabs();
-  QCOMPARE(bool(FForm->windowFlags() & Qt::FramelessWindowHint), !titleBarVisible);
+  QCOMPARE(bool(FWindow.Form->windowFlags() & Qt::FramelessWindowHint), !titleBarVisible);
   QCOMPARE(tabs->WindowButtonRect(TChromeTabs::wbClose).isEmpty(), titleBarVisible);
-  QCOMPARE(tabs->mapTo(FForm.get(), QPoint(0, 0)), QPoint(0, 0));
-  QVERIFY(!FForm->isMaximized());
+  QCOMPARE(tabs->mapTo(FWindow.Form.get(), QPoint(0, 0)), QPoint(0, 0));
+  QVERIFY(!FWindow.Form->isMaximized());
 
   // A double click on the strip's empty part maximises and restores.
   const QPoint background(tabs->NewTabButtonRect().right() + 20, tabs->height() / 2);
   QTest::mouseDClick(tabs, Qt::LeftButton, Qt::NoModifier, background);
-  QTRY_VERIFY(FForm->isMaximized());
+  QTRY_VERIFY(FWindow.Form->isMaximized());
   QTest::mouseDClick(tabs, Qt::LeftButton, Qt::NoModifier, background);
-  QTRY_VERIFY(!FForm->isMaximized());
+  QTRY_VERIFY(!FWindow.Form->isMaximized());
 
   if (!titleBarVisible) {
     ClickStrip(tabs->WindowButtonRect(TChromeTabs::wbMaximize).center());
-    QTRY_VERIFY(FForm->isMaximized());
+    QTRY_VERIFY(FWindow.Form->isMaximized());
     ClickStrip(tabs->WindowButtonRect(TChromeTabs::wbClose).center());
-    QVERIFY(!FForm->isVisible());
+    QVERIFY(!FWindow.Form->isVisible());
   }
 }
 
@@ -453,7 +442,7 @@ void TMainFormTabsTest::draggedTabTakesItsPageAlong()
     QCOMPARE(Pages()->widget(i), tabs->TabData(i));
   QCOMPARE(Pages()->currentWidget(), dragged);
   // Switching by offset follows the new order.
-  FForm->ExecuteHotKey(hkaNextTab);
+  FWindow.Form->ExecuteHotKey(hkaNextTab);
   QCOMPARE(Pages()->currentWidget(), tabs->TabData(2));
 }
 
@@ -475,7 +464,7 @@ void TMainFormTabsTest::statusBarShowsLaunchModeAndBank()
   AppParams::SetBank(bank);
   AppParams::SetLaunchMode(TLaunchMode(mode));
   OpenWindow();
-  auto *status = FForm->findChild<TMainStatusBar *>(QStringLiteral("StatusBar"));
+  auto *status = FWindow.Form->findChild<TMainStatusBar *>(QStringLiteral("StatusBar"));
   QVERIFY(status->isVisible());
   QCOMPARE(status->PanelText(TMainStatusBar::spLaunchMode), modeText);
   QCOMPARE(status->PanelText(TMainStatusBar::spBank), QStringLiteral("B:#%1").arg(bank));
@@ -492,20 +481,20 @@ void TMainFormTabsTest::pluginColumnOpensAndCloses()
 {
   OpenWindow();
   OpenTab(QStringLiteral("https://first.test/"));
-  auto *splitter = FForm->findChild<QSplitter *>(QStringLiteral("Splitter"));
-  QWidget *plugin = FForm->findChild<QWidget *>(QStringLiteral("pnlPlugin"));
+  auto *splitter = FWindow.Form->findChild<QSplitter *>(QStringLiteral("Splitter"));
+  QWidget *plugin = FWindow.Form->findChild<QWidget *>(QStringLiteral("pnlPlugin"));
   QVERIFY(!plugin->isVisible());
   QVERIFY(!splitter->handle(1)->isVisible());
   for (const auto &[requested, shown] : {std::pair{0, 300}, std::pair{360, 360}}) {
-    FForm->ShowPluginPanel(true, requested);
+    FWindow.Form->ShowPluginPanel(true, requested);
     QCOMPARE(plugin->width(), shown);
     QCOMPARE(splitter->handleWidth(), 3);
     QVERIFY(splitter->handle(1)->isVisible());
   }
-  FForm->ShowPluginPanel(false, 360);
+  FWindow.Form->ShowPluginPanel(false, 360);
   QVERIFY(!plugin->isVisible());
   QVERIFY(!splitter->handle(1)->isVisible());
-  QCOMPARE(FForm->findChild<QWidget *>(QStringLiteral("PageControl1"))->width(), splitter->width());
+  QCOMPARE(FWindow.Form->findChild<QWidget *>(QStringLiteral("PageControl1"))->width(), splitter->width());
 }
 
 void TMainFormTabsTest::reloadButtonStopsWhileLoading()
@@ -540,7 +529,7 @@ void TMainFormTabsTest::backAndForwardFollowTheActiveTab()
   QVERIFY(!forward->isEnabled());
   OpenTab(QStringLiteral("https://second.test/"));
   QVERIFY(!back->isEnabled());
-  FForm->ActivateTabByIndex(0);
+  FWindow.Form->ActivateTabByIndex(0);
   QVERIFY(back->isEnabled());
   QTest::mouseClick(back, Qt::LeftButton);
   QCOMPARE(browsed->Calls.filter(QStringLiteral("GoBack")).size(), 1);
@@ -550,25 +539,25 @@ void TMainFormTabsTest::keysTypedInAPageRunWindowCommands()
 {
   OpenWindow();
   // Before the first tab no command does anything.
-  FForm->ExecuteHotKey(hkaNewTab);
-  QCOMPARE(FForm->PageCount(), 0);
+  FWindow.Form->ExecuteHotKey(hkaNewTab);
+  QCOMPARE(FWindow.Form->PageCount(), 0);
 
   TFakeWebBrowser *first = OpenTab(QStringLiteral("https://first.test/"));
   QVERIFY(first->QueryKey('T', kmCtrl));
   QVERIFY(!first->QueryKey('T', kmCtrl | kmAlt));
   QVERIFY(first->SimulateKey('T', kmCtrl));
-  QCOMPARE(FForm->PageCount(), 2);
-  TFakeWebBrowser *second = FBrowsers.last();
+  QCOMPARE(FWindow.Form->PageCount(), 2);
+  TFakeWebBrowser *second = FWindow.Browsers.last();
   second->CompleteCreation();
   QVERIFY(second->SimulateKey('1', kmCtrl));
   QCOMPARE(Tabs()->ActiveTabIndex(), 0);
   QVERIFY(first->SimulateKey(0x74 /* F5 */, 0));
   QCOMPARE(first->Calls.filter(QStringLiteral("Reload")).size(), 1);
   QVERIFY(first->SimulateKey('W', kmCtrl));
-  QCOMPARE(FForm->PageCount(), 1);
+  QCOMPARE(FWindow.Form->PageCount(), 1);
   QVERIFY(second->SimulateKey('W', kmCtrl));
-  QCOMPARE(FForm->PageCount(), 1);
-  QVERIFY(!FForm->isVisible());
+  QCOMPARE(FWindow.Form->PageCount(), 1);
+  QVERIFY(!FWindow.Form->isVisible());
 }
 
 void TMainFormTabsTest::pageIconGoesToEveryTabShowingItsAddress()
@@ -577,17 +566,17 @@ void TMainFormTabsTest::pageIconGoesToEveryTabShowingItsAddress()
   OpenTab(QStringLiteral("https://other.test/"));
   OpenTab(QStringLiteral("https://icon.test/page"));
   OpenTab(QStringLiteral("https://icon.test/page"));
-  FForm->Context().FaviconCache()->SetUserIcon(QStringLiteral("HTTPS://ICON.test/page"), RedSquarePng());
-  const int icon = FForm->Context().FaviconCache()->GetIconIndex(QStringLiteral("https://icon.test/page"));
-  QVERIFY(icon > FForm->Context().FaviconCache()->NewTabIconIndex());
+  FWindow.Form->Context().FaviconCache()->SetUserIcon(QStringLiteral("HTTPS://ICON.test/page"), RedSquarePng());
+  const int icon = FWindow.Form->Context().FaviconCache()->GetIconIndex(QStringLiteral("https://icon.test/page"));
+  QVERIFY(icon > FWindow.Form->Context().FaviconCache()->NewTabIconIndex());
   QCOMPARE(Tabs()->TabImageIndex(1), icon);
   QCOMPARE(Tabs()->TabImageIndex(2), icon);
-  QCOMPARE(Tabs()->TabImageIndex(0), FForm->Context().FaviconCache()->DefaultPageIconIndex());
+  QCOMPARE(Tabs()->TabImageIndex(0), FWindow.Form->Context().FaviconCache()->DefaultPageIconIndex());
 
   // A tab that moves on to a page without an icon drops the old one; back again, it has it at once.
-  FBrowsers[2]->SimulateNavigation(QStringLiteral("https://plain.test/"), true);
-  QCOMPARE(Tabs()->TabImageIndex(2), FForm->Context().FaviconCache()->DefaultPageIconIndex());
-  FBrowsers[2]->SimulateNavigation(QStringLiteral("https://icon.test/page"), true);
+  FWindow.Browsers[2]->SimulateNavigation(QStringLiteral("https://plain.test/"), true);
+  QCOMPARE(Tabs()->TabImageIndex(2), FWindow.Form->Context().FaviconCache()->DefaultPageIconIndex());
+  FWindow.Browsers[2]->SimulateNavigation(QStringLiteral("https://icon.test/page"), true);
   QCOMPARE(Tabs()->TabImageIndex(2), icon);
 }
 
@@ -598,9 +587,9 @@ void TMainFormTabsTest::addressColoursFollowTheNewTabAfterASwitch()
   TFakeWebBrowser *mixed = OpenTab(QStringLiteral("https://mixed.test/"));
   mixed->SimulateResourceRequest(QStringLiteral("http://plain.test/i.png"), wrkImage);
   TFakeWebBrowser *secure = OpenTab(QStringLiteral("https://secure.test/"));
-  FForm->ActivateTabByIndex(0);
+  FWindow.Form->ActivateTabByIndex(0);
   QCOMPARE(AddressColor(), olive);
-  FForm->ActivateTabByIndex(1);
+  FWindow.Form->ActivateTabByIndex(1);
   QCOMPARE(AddressColor(), QColor(Qt::black));
   // The same state as the tab before the switch: still a change for this tab's colours.
   secure->SimulateResourceRequest(QStringLiteral("http://plain.test/i.png"), wrkImage);
@@ -612,7 +601,7 @@ void TMainFormTabsTest::aStartingNavigationLeavesTheTypedAddressAlone()
 {
   OpenWindow();
   TFakeWebBrowser *browser = OpenTab(QStringLiteral("https://first.test/"));
-  auto *display = FForm->findChild<TURLDisplay *>();
+  auto *display = FWindow.Form->findChild<TURLDisplay *>();
   QVERIFY(display);
   // The user has just begun to type; the suggestion list is not up yet.
   display->BeginAddressEditing();

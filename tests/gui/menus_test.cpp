@@ -15,12 +15,12 @@
 #include "commands/uPageCommands.h"
 #include "commands/uQRCode.h"
 #include "commands/uQRCodeForm.h"
-#include "engine/uFakeWebBrowser.h"
 #include "mainwindow/uAddressRow.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
 #include "menus/uMainMenu.h"
 #include "plugins/uPluginManager.h"
+#include "support/FakeBrowserWindow.h"
 #include "support/ProgramLog.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugins.h"
@@ -141,9 +141,7 @@ private:
 
   std::unique_ptr<TTestEnvironment> FEnvironment;
   std::unique_ptr<TTestPlugins> FPlugins;
-  std::unique_ptr<TProcessContext> FContext;
-  std::unique_ptr<TMainForm> FForm;
-  QList<TFakeWebBrowser *> FBrowsers;
+  TFakeBrowserWindow FWindow;
 };
 
 void TMenusTest::init()
@@ -160,30 +158,21 @@ void TMenusTest::init()
 
 void TMenusTest::cleanup()
 {
-  FForm.reset();
-  FContext.reset();
-  FBrowsers.clear();
+  FWindow.Close();
   FPlugins.reset();
   FEnvironment.reset();
 }
 
 void TMenusTest::OpenWindow()
 {
-  FContext = std::make_unique<TProcessContext>(nullptr);
-  FContext->Open();
-  FForm = std::make_unique<TMainForm>(*FContext, [this]() {
-    auto browser = std::make_unique<TFakeWebBrowser>();
-    FBrowsers << browser.get();
-    return browser;
-  });
-  FForm->show();
-  QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+  FWindow.Open();
+  QVERIFY(QTest::qWaitForWindowExposed(FWindow.Form.get()));
 }
 
 TFakeWebBrowser *TMenusTest::OpenTab(const QString &AURL)
 {
-  FForm->CreateNewTab(AURL);
-  TFakeWebBrowser *browser = FBrowsers.last();
+  FWindow.Form->CreateNewTab(AURL);
+  TFakeWebBrowser *browser = FWindow.Browsers.last();
   browser->CompleteCreation();
   browser->SimulateNavigation(AURL, true);
   return browser;
@@ -193,7 +182,7 @@ TfrmBaseMenu *TMenusTest::OpenContextMenu(TFakeWebBrowser *ABrowser, const TCont
 {
   ABrowser->SimulateContextMenu(ARequest);
   TBrowserFrame *frame = nullptr;
-  for (TBrowserFrame *candidate : FForm->findChildren<TBrowserFrame *>())
+  for (TBrowserFrame *candidate : FWindow.Form->findChildren<TBrowserFrame *>())
     if (candidate->Browser() == ABrowser)
       frame = candidate;
   return frame ? qobject_cast<TfrmBaseMenu *>(frame->ContextMenu.data()) : nullptr;
@@ -203,13 +192,13 @@ void TMenusTest::f10OpensTheMainMenuUnderItsButtonAndCloses()
 {
   OpenWindow();
   OpenTab(QStringLiteral("https://page.test/"));
-  QTest::keyClick(FForm.get(), Qt::Key_F10);
-  QPointer<TfrmMainMenu> menu = FForm->MainMenu();
+  QTest::keyClick(FWindow.Form.get(), Qt::Key_F10);
+  QPointer<TfrmMainMenu> menu = FWindow.Form->MainMenu();
   QVERIFY(menu);
   QVERIFY(menu->isVisible());
   QCOMPARE(VisibleRows(menu), MainMenuRows());
 
-  const TGlyphButton *button = FForm->findChild<TGlyphButton *>(QStringLiteral("btnMenu"));
+  const TGlyphButton *button = FWindow.Form->findChild<TGlyphButton *>(QStringLiteral("btnMenu"));
   const QPoint buttonBottomRight = button->mapToGlobal(QPoint(button->width(), button->height()));
   QCOMPARE(menu->geometry().right() + 1, buttonBottomRight.x());
   QCOMPARE(menu->geometry().top(), buttonBottomRight.y());
@@ -221,8 +210,8 @@ void TMenusTest::f10OpensTheMainMenuUnderItsButtonAndCloses()
   QCOMPARE(menu->height(), height);
   QVERIFY(Logged(QStringLiteral("MENU_OPEN | OMNIBOX_VISIBLE=0")));
 
-  QTest::keyClick(FForm.get(), Qt::Key_F10);
-  QVERIFY(!FForm->MainMenu());
+  QTest::keyClick(FWindow.Form.get(), Qt::Key_F10);
+  QVERIFY(!FWindow.Form->MainMenu());
   QTRY_VERIFY(!menu);
 }
 
@@ -230,13 +219,13 @@ void TMenusTest::f10OpensTheMainMenuUnderItsButtonAndCloses()
 void TMenusTest::menuButtonTogglesTheMenu()
 {
   OpenWindow();
-  TGlyphButton *button = FForm->findChild<TGlyphButton *>(QStringLiteral("btnMenu"));
+  TGlyphButton *button = FWindow.Form->findChild<TGlyphButton *>(QStringLiteral("btnMenu"));
   QTest::mouseClick(button, Qt::LeftButton);
-  QVERIFY(FForm->MainMenu());
-  QCOMPARE(VisibleRows(FForm->MainMenu()), MainMenuRows(QStringLiteral(" 100 %")));
+  QVERIFY(FWindow.Form->MainMenu());
+  QCOMPARE(VisibleRows(FWindow.Form->MainMenu()), MainMenuRows(QStringLiteral(" 100 %")));
   QVERIFY(Logged(QStringLiteral("MENU_OPEN | ACTIVE_BROWSER | 0")));
   QTest::mouseClick(button, Qt::LeftButton);
-  QVERIFY(!FForm->MainMenu());
+  QVERIFY(!FWindow.Form->MainMenu());
 }
 
 void TMenusTest::applicationLogRowOnlyForAdministrators()
@@ -244,11 +233,11 @@ void TMenusTest::applicationLogRowOnlyForAdministrators()
   UserSetup().IsAdmin = true;
   OpenWindow();
   OpenTab(QStringLiteral("https://page.test/"));
-  FForm->ShowMainMenu();
+  FWindow.Form->ShowMainMenu();
   QStringList rows = MainMenuRows();
   rows.insert(rows.indexOf(QStringLiteral("E78C|Uložit zdrojový kód stránky|")) + 1,
               QStringLiteral("E946|Log aplikace|"));
-  QCOMPARE(VisibleRows(FForm->MainMenu()), rows);
+  QCOMPARE(VisibleRows(FWindow.Form->MainMenu()), rows);
 }
 
 void TMenusTest::zoomRowStepsTheActiveTab()
@@ -256,8 +245,8 @@ void TMenusTest::zoomRowStepsTheActiveTab()
   OpenWindow();
   TFakeWebBrowser *browser = OpenTab(QStringLiteral("https://page.test/"));
   browser->SetZoomFactor(1.75);
-  FForm->ShowMainMenu();
-  TMenuItemPanel *zoom = FForm->MainMenu()->ZoomItem();
+  FWindow.Form->ShowMainMenu();
+  TMenuItemPanel *zoom = FWindow.Form->MainMenu()->ZoomItem();
   QCOMPARE(zoom->ZoomValue()->text(), QStringLiteral("175 %"));
   QTest::mouseClick(zoom->ZoomIn(), Qt::LeftButton);
   QCOMPARE(browser->ZoomFactor(), 2.0);
@@ -283,21 +272,21 @@ void TMenusTest::pluginsRowStandsAboveTranslateAndSwitchesPlugins()
                     {{QStringLiteral("info"), TTestPlugins::Info({{QStringLiteral("id"), QStringLiteral("cz.dorvex.second")},
                                                                   {QStringLiteral("name"), QStringLiteral("Druhý")}})}});
   OpenWindow();
-  TPluginManager *host = FContext->PluginManager();
+  TPluginManager *host = FWindow.Context->PluginManager();
   QCOMPARE(host->GetPlugins().size(), 2);
   OpenTab(QStringLiteral("https://page.test/"));
-  FForm->ShowMainMenu();
+  FWindow.Form->ShowMainMenu();
   QStringList rows = MainMenuRows();
   rows.insert(rows.indexOf(QStringLiteral("F2B7|Přeložit stránku|Ctrl+Shift+T")),
               QStringLiteral("EA86|Správce rozšíření|>"));
-  QCOMPARE(VisibleRows(FForm->MainMenu()), rows);
+  QCOMPARE(VisibleRows(FWindow.Form->MainMenu()), rows);
 
   // The submenu opens after the mouse rests on the row.
-  TMenuItemPanel *pluginsRow = Row(FForm->MainMenu(), QStringLiteral("Správce rozšíření"));
+  TMenuItemPanel *pluginsRow = Row(FWindow.Form->MainMenu(), QStringLiteral("Správce rozšíření"));
   QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), pluginsRow->mapToGlobal(QPointF(10, 10)));
   QApplication::sendEvent(pluginsRow, &enter);
-  QTRY_VERIFY(FForm->MainMenu()->SubMenu());
-  const QList<TMenuItemPanel *> switches = FForm->MainMenu()->SubMenu()->Items();
+  QTRY_VERIFY(FWindow.Form->MainMenu()->SubMenu());
+  const QList<TMenuItemPanel *> switches = FWindow.Form->MainMenu()->SubMenu()->Items();
   QStringList names;
   for (const TMenuItemPanel *item : switches)
     if (item->PanelType() == mptSwitch) {
@@ -306,7 +295,7 @@ void TMenusTest::pluginsRowStandsAboveTranslateAndSwitchesPlugins()
     }
   QCOMPARE(names, (QStringList{QStringLiteral("První"), QStringLiteral("Druhý")}));
 
-  Row(FForm->MainMenu()->SubMenu(), QStringLiteral("První"))->Switch()->SetChecked(false);
+  Row(FWindow.Form->MainMenu()->SubMenu(), QStringLiteral("První"))->Switch()->SetChecked(false);
   QVERIFY(!host->GetPlugins().at(0).Enabled);
   QVERIFY(host->GetPlugins().at(1).Enabled);
   QVERIFY(Logged(QStringLiteral("PLUGIN | first | DISABLED")));
@@ -316,13 +305,13 @@ void TMenusTest::submenusShowTheActionsCaptions()
 {
   OpenWindow();
   OpenTab(QStringLiteral("https://page.test/"));
-  FForm->Actions()->actToggleStatusBar->trigger(); // the status bar is hidden now
-  FForm->ShowMainMenu();
-  TMenuItemPanel *display = Row(FForm->MainMenu(), QStringLiteral("Nastavení zobrazení"));
+  FWindow.Form->Actions()->actToggleStatusBar->trigger(); // the status bar is hidden now
+  FWindow.Form->ShowMainMenu();
+  TMenuItemPanel *display = Row(FWindow.Form->MainMenu(), QStringLiteral("Nastavení zobrazení"));
   QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), display->mapToGlobal(QPointF(10, 10)));
   QApplication::sendEvent(display, &enter);
-  QTRY_VERIFY(FForm->MainMenu()->SubMenu());
-  QCOMPARE(VisibleRows(FForm->MainMenu()->SubMenu()),
+  QTRY_VERIFY(FWindow.Form->MainMenu()->SubMenu());
+  QCOMPARE(VisibleRows(FWindow.Form->MainMenu()->SubMenu()),
            (QStringList{"E728|Skrýt lištu záložek|Ctrl+Shift+B", "-", "E737|Zobrazit titulkový pruh|",
                         "E75B|Zobrazit stavový řádek|", "-", "E78A|Šířky záložek podle nadpisu|"}));
 }
@@ -390,9 +379,9 @@ void TMenusTest::linkMenuOpensANewTabAndCopiesTheAddress()
                                            "E71B|Kopírovat adresu odkazu|", "ED14|Vytvořit QR kód pro tento odkaz|"}));
   QPointer<TfrmBaseMenu> shown = menu;
   Click(Row(menu, QStringLiteral("Otevřít odkaz na nové kartě")));
-  QCOMPARE(FForm->PageCount(), 2);
-  FBrowsers.last()->CompleteCreation();
-  QCOMPARE(FBrowsers.last()->Navigations, QStringList{link});
+  QCOMPARE(FWindow.Form->PageCount(), 2);
+  FWindow.Browsers.last()->CompleteCreation();
+  QCOMPARE(FWindow.Browsers.last()->Navigations, QStringList{link});
   QTRY_VERIFY(!shown);
 
   QApplication::clipboard()->clear();
@@ -421,7 +410,7 @@ void TMenusTest::qrCodeWindowShowsTheEncodersModules()
   request.LinkUri = link;
   Click(Row(OpenContextMenu(browser, request), QStringLiteral("Vytvořit QR kód pro tento odkaz")));
   TfrmQRCode *form = nullptr;
-  QTRY_VERIFY((form = FForm->findChild<TfrmQRCode *>()) && form->isVisible());
+  QTRY_VERIFY((form = FWindow.Form->findChild<TfrmQRCode *>()) && form->isVisible());
   QCOMPARE(form->windowTitle(), QStringLiteral("Naskenujte QR kód"));
   QCOMPARE(form->size(), QSize(220, 220));
 
@@ -449,7 +438,7 @@ void TMenusTest::qrCodeWindowShowsTheEncodersModules()
   QRcode_free(code);
   QCOMPARE(wrong, 0);
   form->close();
-  QTRY_VERIFY(!FForm->findChild<TfrmQRCode *>());
+  QTRY_VERIFY(!FWindow.Form->findChild<TfrmQRCode *>());
 }
 
 // The engine copies asynchronously and may copy nothing: the toast waits for the clipboard.
@@ -464,12 +453,12 @@ void TMenusTest::copyToastOnlyAfterTheClipboardChanged()
       return w->isVisible() && label && label->text() == u"Vybraný text byl zkopírován";
     });
   };
-  FForm->PageCommands()->Copy();
+  FWindow.Form->PageCommands()->Copy();
   QCOMPARE(browser->Calls.last(), QStringLiteral("EditCommand:%1").arg(int(ecCopy)));
   QTest::qWait(1300);
   QVERIFY(!toastShown());
 
-  FForm->PageCommands()->Copy();
+  FWindow.Form->PageCommands()->Copy();
   QApplication::clipboard()->setText(QStringLiteral("vybraný text"));
   QTRY_VERIFY(toastShown());
 }
@@ -479,7 +468,7 @@ void TMenusTest::printSelectionInjectsPrintsAndCleansUp()
   OpenWindow();
   TFakeWebBrowser *browser = OpenTab(QStringLiteral("https://page.test/"));
   const qsizetype before = browser->ResultScripts.size();
-  FForm->Actions()->actPagePrintSelected->trigger();
+  FWindow.Form->Actions()->actPagePrintSelected->trigger();
   QCOMPARE(browser->ResultScripts.size(), before + 1);
   QCOMPARE(browser->ResultScripts.last().Script, TPageCommands::SelectionPrintScript());
   QVERIFY(!browser->Calls.contains(QStringLiteral("ShowPrintUI")));
@@ -495,7 +484,7 @@ void TMenusTest::printSelectionInjectsPrintsAndCleansUp()
 
   // Without a selection the whole page prints and nothing is left to remove.
   browser->Calls.clear();
-  FForm->Actions()->actPagePrintSelected->trigger();
+  FWindow.Form->Actions()->actPagePrintSelected->trigger();
   browser->ResultScripts.last().Handler(0, QStringLiteral("false"));
   QCOMPARE(browser->Calls.count(QStringLiteral("ShowPrintUI")), 1);
   QVERIFY(!browser->PrintFinished);
@@ -505,7 +494,7 @@ void TMenusTest::viewTogglesAreSavedAtOnce()
 {
   OpenWindow();
   OpenTab(QStringLiteral("https://page.test/"));
-  TMainActions *actions = FForm->Actions();
+  TMainActions *actions = FWindow.Form->Actions();
   const auto saved = [](const char *AElement) {
     const QByteArray file = ReadFileBytes(SettingsFileName());
     const qsizetype at = file.indexOf(QByteArray("<").append(AElement).append('>'));
@@ -514,12 +503,12 @@ void TMenusTest::viewTogglesAreSavedAtOnce()
   QCOMPARE(actions->actToggleStatusBar->text(), QStringLiteral("Skrýt stavový řádek"));
   actions->actToggleStatusBar->trigger();
   QCOMPARE(saved("statusBar"), QByteArray("0"));
-  QVERIFY(FForm->findChild<QWidget *>(QStringLiteral("StatusBar"))->isHidden());
+  QVERIFY(FWindow.Form->findChild<QWidget *>(QStringLiteral("StatusBar"))->isHidden());
   QCOMPARE(actions->actToggleStatusBar->text(), QStringLiteral("Zobrazit stavový řádek"));
 
-  FForm->ToggleBookmarksBar();
+  FWindow.Form->ToggleBookmarksBar();
   QCOMPARE(saved("bookmarksBar"), QByteArray("0"));
-  QVERIFY(FForm->findChild<QWidget *>(QStringLiteral("pnlFavorite"))->isHidden());
+  QVERIFY(FWindow.Form->findChild<QWidget *>(QStringLiteral("pnlFavorite"))->isHidden());
   QCOMPARE(actions->actToggleBookmarksBar->text(), QStringLiteral("Zobrazit lištu záložek"));
 
   actions->actToggleTabWidth->trigger();
@@ -540,21 +529,21 @@ void TMenusTest::screenshotsOfTheMenus()
   OpenWindow();
   TFakeWebBrowser *browser = OpenTab(QStringLiteral("https://www.example.cz/"));
   browser->SimulateTitle(QStringLiteral("Příklad"));
-  FForm->ShowMainMenu();
+  FWindow.Form->ShowMainMenu();
   QTest::qWait(500);
   // The window with the menu, which may reach below it.
-  const QRect area = FForm->frameGeometry().united(FForm->MainMenu()->frameGeometry());
-  QVERIFY(FForm->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+  const QRect area = FWindow.Form->frameGeometry().united(FWindow.Form->MainMenu()->frameGeometry());
+  QVERIFY(FWindow.Form->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
               .save(folder + u"/main-menu.png"));
-  FForm->CloseMainMenu();
+  FWindow.Form->CloseMainMenu();
 
-  QCursor::setPos(FForm->mapToGlobal(QPoint(300, 120)));
+  QCursor::setPos(FWindow.Form->mapToGlobal(QPoint(300, 120)));
   TContextMenuRequest request;
   request.Kind = cmtkSelectedText;
   request.HasSelection = true;
   QVERIFY(OpenContextMenu(browser, request));
   QTest::qWait(500);
-  QVERIFY(FForm->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+  QVERIFY(FWindow.Form->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
               .save(folder + u"/context-menu.png"));
 }
 
