@@ -28,6 +28,7 @@ public:
   void ShowWithShadow();
   TWebBrowser *Browser() const { return FBrowser.get(); }
   bool CloseTimerActive() const { return tmrClose.isActive(); }
+  int CloseTimerRemaining() const { return tmrClose.remainingTime(); }
 
 protected:
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;

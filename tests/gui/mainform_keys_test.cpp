@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -342,15 +341,15 @@ void TMainFormKeysTest::feedbackWindowClosesOnceAfterTheSentNotice()
   // Other messages change nothing.
   browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"other\"}"));
   QVERIFY(!feedback->CloseTimerActive());
-  QElapsedTimer clock;
-  clock.start();
-  browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"feedbackSent\"}"));
-  QTest::qWait(300);
   browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"feedbackSent\"}"));
   QVERIFY(feedback->CloseTimerActive());
+  const int first = feedback->CloseTimerRemaining();
+  QVERIFY2(first > 1000 && first <= 1200, qPrintable(QString::number(first)));
+  QTest::qWait(300);
+  browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"feedbackSent\"}"));
+  // Counted from the first notice, not restarted by the second.
+  QVERIFY2(feedback->CloseTimerRemaining() <= first - 250, qPrintable(QString::number(feedback->CloseTimerRemaining())));
   QTRY_VERIFY_WITH_TIMEOUT(feedback.isNull(), 5000);
-  // From the first notice, not restarted by the second.
-  QVERIFY2(clock.elapsed() >= 1100 && clock.elapsed() < 1480, qPrintable(QString::number(clock.elapsed())));
   QVERIFY(FWindow.Form->isVisible());
 }
 
