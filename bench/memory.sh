@@ -1,8 +1,8 @@
 #!/bin/bash
 # Memory benchmark: the proportional set size (PSS, /proc/PID/smaps_rollup) of all processes of a
 # bare Qt WebEngine window (bench_bare_window) and of the program (tarvo), the engine's helper
-# processes included, with the same local page open in 1, 5 and 10 tabs, each tab opened in front
-# once the one before has loaded (the program's start pages, the window's tab count). Each is measured a few
+# processes included, with the same local page in 1, 5 and 10 tabs. The tabs open as the program
+# opens its start pages: each in front, once the one before has loaded. Each is measured a few
 # seconds after its last tab has loaded; program and window run in turn ROUNDS times (default 3)
 # and the medians and their ratio are printed. Runs under its own Xvfb when there is no display.
 #
