@@ -38,8 +38,10 @@ void TWebEnvironment::RegisterSchemes() { TInternalSchemeHandler::RegisterScheme
 void TWebEnvironment::Start(std::function<void()> AOnCreated)
 {
   CreateProfile();
-  QTimer::singleShot(0, FProfile.get(), [this, handler = std::move(AOnCreated)]() {
-    FReady = true;
+  // Pages can be made as soon as the profile exists: a window made from here on opens its first page
+  // at once, not after its first paint.
+  FReady = true;
+  QTimer::singleShot(0, FProfile.get(), [handler = std::move(AOnCreated)]() {
     if (handler)
       handler();
   });

@@ -20,6 +20,9 @@ bool TFoldedURLTable::SameAddress(QStringView A, QStringView B)
 {
   if (A.size() != B.size())
     return false;
+  // Mostly the same text, letter case and all (an address against the file's copy of it).
+  if (std::memcmp(A.data(), B.data(), A.size() * sizeof(QChar)) == 0)
+    return true;
   for (qsizetype i = 0; i < A.size(); ++i)
     if (Folded(A[i]) != Folded(B[i]))
       return false;

@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -42,24 +43,31 @@ public:
   {
     static const char Hex[] = "0123456789ABCDEF";
     Append('"');
-    for (const QChar ch : AText) {
-      Room(6);
-      const char16_t code = ch.unicode();
-      switch (code) {
-      case u'"': Put('\\', '"'); break;
-      case u'\\': Put('\\', '\\'); break;
-      case 8: Put('\\', 'b'); break;
-      case 9: Put('\\', 't'); break;
-      case 10: Put('\\', 'n'); break;
-      case 12: Put('\\', 'f'); break;
-      case 13: Put('\\', 'r'); break;
-      default:
-        if (code < 32 || code >= 128) {
+    // Room for the longest escape of a whole piece at once, not a check for every character.
+    constexpr qsizetype MaxEscaped = 6;
+    constexpr qsizetype Piece = BufferSize / MaxEscaped;
+    const char16_t *text = reinterpret_cast<const char16_t *>(AText.utf16());
+    for (qsizetype from = 0; from < AText.size(); from += Piece) {
+      const qsizetype to = std::min(AText.size(), from + Piece);
+      Room((to - from) * MaxEscaped);
+      for (qsizetype i = from; i < to; ++i) {
+        const char16_t code = text[i];
+        if (code >= 32 && code < 128 && code != u'"' && code != u'\\') {
+          *FPos++ = char(code);
+          continue;
+        }
+        switch (code) {
+        case u'"': Put('\\', '"'); break;
+        case u'\\': Put('\\', '\\'); break;
+        case 8: Put('\\', 'b'); break;
+        case 9: Put('\\', 't'); break;
+        case 10: Put('\\', 'n'); break;
+        case 12: Put('\\', 'f'); break;
+        case 13: Put('\\', 'r'); break;
+        default:
           Put('\\', 'u');
           Put(Hex[(code >> 12) & 0xF], Hex[(code >> 8) & 0xF]);
           Put(Hex[(code >> 4) & 0xF], Hex[code & 0xF]);
-        } else {
-          *FPos++ = char(code);
         }
       }
     }

@@ -34,6 +34,7 @@ constexpr int DragAreaWidth = 40; // always left free to grab the window by
 constexpr int SlideMs = 100; // tabs moving to their places
 constexpr int FadeMs = 300;  // hover look fading in and out
 constexpr int SpinnerTickMs = 50;
+constexpr int FrameMs = 16; // tabs and hover looks in motion
 
 const QColor ContainerTop(0x62, 0x92, 0xDE);
 const QColor ContainerBottom(0x42, 0x71, 0xC9);
@@ -62,7 +63,7 @@ TChromeTabs::TChromeTabs(QWidget *AParent) : QWidget(AParent)
   QFont caption(QStringLiteral("Segoe UI"));
   caption.setPixelSize(12);
   setFont(caption);
-  FTimer.setInterval(16);
+  FTimer.setInterval(FrameMs);
   connect(&FTimer, &QTimer::timeout, this, [this]() { Tick(); });
 }
 
@@ -298,24 +299,30 @@ void TChromeTabs::Relayout(bool AAnimate)
 
 void TChromeTabs::StartAnimation()
 {
-  if (FTimer.isActive())
+  if (FTimer.isActive()) {
+    // Something moves now besides the spinners, which had the slower tick.
+    if (FTimer.interval() != FrameMs)
+      FTimer.start(FrameMs);
     return;
+  }
   FClock.start();
   FLastTick = 0;
-  FTimer.start();
+  FTimer.start(FrameMs);
 }
 
-bool TChromeTabs::Animating() const
+TChromeTabs::TAnimation TChromeTabs::CurrentAnimation() const
 {
+  TAnimation animation = TAnimation::None;
   for (int i = 0; i < FTabs.size(); ++i) {
     const TTab &tab = FTabs[i];
     const bool dragged = FDragging && i == FDragIndex;
     const qreal hoverTarget = (FHover.Index == i && FHover.Part != ptNone) ? 1 : 0;
-    if (tab.Spinning || (!dragged && tab.X != tab.TargetX) || tab.Width != tab.TargetWidth ||
-        tab.Hover != hoverTarget)
-      return true;
+    if ((!dragged && tab.X != tab.TargetX) || tab.Width != tab.TargetWidth || tab.Hover != hoverTarget)
+      return TAnimation::Motion;
+    if (tab.Spinning)
+      animation = TAnimation::Spinners;
   }
-  return false;
+  return animation;
 }
 
 void TChromeTabs::Tick()
@@ -342,8 +349,14 @@ void TChromeTabs::Tick()
         tab.Hover < hoverTarget ? qMin(hoverTarget, tab.Hover + fade) : qMax(hoverTarget, tab.Hover - fade);
   }
   FSpinnerAngle = std::fmod(FSpinnerAngle + FSpinnerStep * elapsed / SpinnerTickMs, 360.0);
-  if (!Animating())
+  // A spinner steps once a tick of its own; a repaint of the strip is a repaint of the whole window,
+  // page included, so spinners alone do not take the motion's frame rate.
+  const TAnimation animation = CurrentAnimation();
+  if (animation == TAnimation::None)
     FTimer.stop();
+  else if (const int interval = animation == TAnimation::Spinners ? SpinnerTickMs : FrameMs;
+           FTimer.interval() != interval)
+    FTimer.setInterval(interval);
   update();
 }
 

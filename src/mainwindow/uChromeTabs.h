@@ -124,7 +124,8 @@ private:
   void Relayout(bool AAnimate);
   void StartAnimation();
   void Tick();
-  bool Animating() const;
+  enum class TAnimation { None, Spinners, Motion };
+  TAnimation CurrentAnimation() const;
   THit HitTest(const QPoint &APos) const;
   QRect CloseButtonRectAt(qreal AX, qreal AWidth, bool AActive) const;
   QRect IconRectAt(qreal AX, qreal AWidth, bool AActive) const;

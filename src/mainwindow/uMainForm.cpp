@@ -104,7 +104,10 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
   // The engine tells the window when it is ready (the call is queued; the window exists by then).
   AContext.WhenEnvironmentReady(this, [this]() {
     QCoreApplication::postEvent(this, new QEvent(AppMsg::WV_INITIALIZED));
-    LogFmt("Odeslána WV_INITIALIZED pro MainForm.Handle: %llu", quint64(winId()));
+    // The handle once the window has been shown: made here, it would hold up the first page.
+    QTimer::singleShot(0, this, [this]() {
+      LogFmt("Odeslána WV_INITIALIZED pro MainForm.Handle: %llu", quint64(winId()));
+    });
   });
 
   // Sizes scaled to the screen, the icon font for the icon buttons.

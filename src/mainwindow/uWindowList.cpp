@@ -1,5 +1,6 @@
 #include "mainwindow/uWindowList.h"
 
+#include "app/AppMsgConst.h"
 #include "app/uLogger.h"
 #include "mainwindow/uProcessContext.h"
 
@@ -43,6 +44,9 @@ TMainForm *TWindowList::Open(const QString &AStartURL)
   }
   FWindows << window;
   LogFmt("WINDOW | OPEN | %d", int(FWindows.size()));
+  // With the engine ready, the first page starts loading now rather than after the window's first
+  // paint, which takes a good part of the start-up.
+  QCoreApplication::sendPostedEvents(window, AppMsg::WV_INITIALIZED);
   window->show();
   return window;
 }
