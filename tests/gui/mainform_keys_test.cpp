@@ -344,7 +344,8 @@ void TMainFormKeysTest::feedbackWindowClosesOnceAfterTheSentNotice()
   browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"feedbackSent\"}"));
   QVERIFY(feedback->CloseTimerActive());
   const int first = feedback->CloseTimerRemaining();
-  QVERIFY2(first > 1000 && first <= 1200, qPrintable(QString::number(first)));
+  // A coarse timer may run up to 5 % long.
+  QVERIFY2(first > 1000 && first <= 1260, qPrintable(QString::number(first)));
   QTest::qWait(300);
   browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"feedbackSent\"}"));
   // Counted from the first notice, not restarted by the second.
