@@ -24,27 +24,40 @@ printf '\xef\xbb\xbf<?xml version="1.0" encoding="utf-8"?>\n<Tarvo configVersion
 
 now_ms() { date +%s%3N; }
 
+# Both programs start the same way: forked first, held at a gate, and let go at the start time, so
+# neither launch is charged for the shell's forks. Nothing polls while they run: the program's log
+# is watched through the kernel's file notifications from before it starts.
+open_gate() {
+  rm -f "$ROOT/gate"
+  mkfifo "$ROOT/gate"
+}
+
 run_bare() {
-  local start end
+  local start end pid
+  open_gate
+  ( read -r _ <"$ROOT/gate"; exec "$BUILD/bench/bench_bare_window" "$ROOT/bare" "$URL" >"$ROOT/bare.out" 2>/dev/null ) &
+  pid=$!
   start=$(now_ms)
-  end=$("$BUILD/bench/bench_bare_window" "$ROOT/bare" "$URL" 2>/dev/null | awk '$2 == "ok" { print $1 }')
+  echo >"$ROOT/gate"
+  wait "$pid" || true
+  end=$(awk '$2 == "ok" { print $1 }' "$ROOT/bare.out")
   [ -n "$end" ] || { echo "bare window: the page did not load" >&2; exit 1; }
   echo $((end - start))
 }
 
 # From launch to the log's first PAGE_READY line, whose time stamp is the local clock time.
 run_program() {
-  local start pid log line stamp
-  start=$(now_ms)
-  "$BUILD/tarvo" "--url=$URL" >/dev/null 2>&1 &
+  local start pid log line= stamp watch
+  open_gate
+  ( read -r _ <"$ROOT/gate"; exec "$BUILD/tarvo" "--url=$URL" >/dev/null 2>&1 ) &
   pid=$!
   log="$TARVO_PROGRAMDATA/Dorvex/Tarvo/Logs/Tarvo_PID_$pid.log"
-  line=
-  for _ in $(seq 600); do
-    line=$(grep -m1 'STARTUP | PAGE_READY' "$log" 2>/dev/null || true)
-    [ -n "$line" ] && break
-    sleep 0.05
-  done
+  exec {watch}< <(tail -F -n +1 --pid="$pid" "$log" 2>/dev/null | grep --line-buffered -m1 'STARTUP | PAGE_READY')
+  sleep 0.3 # the watcher is in place
+  start=$(now_ms)
+  echo >"$ROOT/gate"
+  read -r -t 30 line <&"$watch" || true
+  exec {watch}<&-
   kill "$pid" 2>/dev/null || true
   for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   kill -9 "$pid" 2>/dev/null || true
