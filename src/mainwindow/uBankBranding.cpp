@@ -4,6 +4,8 @@
 #include "app/uAppSettings.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -34,6 +36,16 @@ QIcon TBankBranding::BankIcon(const QString &AName)
 {
   if (AName != u"ICON_STK" && AName != u"ICON_SME" && AName != u"ICON_DEFAULT")
     return {};
+  // Drawn once: the icon goes to every window, and setting the same one again costs nothing. The
+  // pictures go with the application, not after it.
+  static QHash<QString, QIcon> drawn;
+  static const bool clearedAtExit = []() {
+    qAddPostRoutine([]() { drawn.clear(); });
+    return true;
+  }();
+  Q_UNUSED(clearedAtExit);
+  if (const auto known = drawn.constFind(AName); known != drawn.constEnd())
+    return *known;
   InitBankIcons();
   QSvgRenderer renderer(u":/" + AName);
   if (!renderer.isValid())
@@ -48,6 +60,7 @@ QIcon TBankBranding::BankIcon(const QString &AName)
     painter.end();
     icon.addPixmap(pixmap);
   }
+  drawn.insert(AName, icon);
   return icon;
 }
 
@@ -79,6 +92,8 @@ void TBankBranding::ApplyBankBranding()
   }
   FMainWindow->setWindowTitle(title);
   // The application's icon is the taskbar's; the window takes it over.
-  QApplication::setWindowIcon(BankIcon(iconName));
-  FMainWindow->setWindowIcon(QApplication::windowIcon());
+  const QIcon icon = BankIcon(iconName);
+  if (QApplication::windowIcon().cacheKey() != icon.cacheKey())
+    QApplication::setWindowIcon(icon);
+  FMainWindow->setWindowIcon(icon);
 }

@@ -34,6 +34,7 @@ constexpr int DragAreaWidth = 40; // always left free to grab the window by
 constexpr int SlideMs = 100; // tabs moving to their places
 constexpr int FadeMs = 300;  // hover look fading in and out
 constexpr int SpinnerTickMs = 50;
+constexpr int SpinnerDelayMs = 250; // a spinner stands still this long before it turns
 constexpr int FrameMs = 16; // tabs and hover looks in motion
 
 const QColor ContainerTop(0x62, 0x92, 0xDE);
@@ -158,8 +159,15 @@ void TChromeTabs::SetTabSpinning(int AIndex, bool ASpinning)
   if (AIndex < 0 || AIndex >= FTabs.size() || FTabs[AIndex].Spinning == ASpinning)
     return;
   FTabs[AIndex].Spinning = ASpinning;
-  if (ASpinning)
-    StartAnimation();
+  // A turn of a spinner repaints the whole window, page included, and most pages load within a
+  // moment: the spinner shows at once but turns only if the load takes longer.
+  if (ASpinning && !FTimer.isActive()) {
+    FClock.start();
+    FLastTick = 0;
+    FTimer.start(SpinnerDelayMs);
+  } else if (!ASpinning && CurrentAnimation() == TAnimation::None) {
+    FTimer.stop();
+  }
   update();
 }
 

@@ -41,6 +41,7 @@ public:
   // The loading spinner of a tab, shown in place of its icon.
   bool TabSpinning(int AIndex) const;
   void SetTabSpinning(int AIndex, bool ASpinning);
+  qreal SpinnerAngle() const { return FSpinnerAngle; }
 
   int ActiveTabIndex() const { return FActive; }
   // Raises OnActiveTabChanged when the active tab changes; an index outside the strip is ignored.

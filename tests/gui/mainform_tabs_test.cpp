@@ -96,6 +96,7 @@ private Q_SLOTS:
   void statusBarShowsLaunchModeAndBank();
   void pluginColumnOpensAndCloses();
   void reloadButtonStopsWhileLoading();
+  void spinnerTurnsOnlyWhenTheLoadTakesLonger();
   void backAndForwardFollowTheActiveTab();
   void keysTypedInAPageRunWindowCommands();
   void pageIconGoesToEveryTabShowingItsAddress();
@@ -514,6 +515,25 @@ void TMainFormTabsTest::reloadButtonStopsWhileLoading()
   QVERIFY(!Tabs()->TabSpinning(0));
   QTest::mouseClick(reload, Qt::LeftButton);
   QCOMPARE(browser->Calls.filter(QStringLiteral("Reload")).size(), 1);
+}
+
+void TMainFormTabsTest::spinnerTurnsOnlyWhenTheLoadTakesLonger()
+{
+  OpenWindow();
+  TFakeWebBrowser *browser = OpenTab(QStringLiteral("https://first.test/"));
+  QTest::qWait(600); // the new tab has slid into place
+  const qreal still = Tabs()->SpinnerAngle();
+  // A quick load: the spinner comes and goes without turning, and nothing ticks afterwards.
+  browser->OnNavigationStarting(QStringLiteral("https://first.test/quick"));
+  QVERIFY(Tabs()->TabSpinning(0));
+  browser->OnNavigationCompleted(true);
+  QTest::qWait(400);
+  QCOMPARE(Tabs()->SpinnerAngle(), still);
+  // A slow one turns.
+  browser->OnNavigationStarting(QStringLiteral("https://first.test/slow"));
+  QTRY_VERIFY_WITH_TIMEOUT(Tabs()->SpinnerAngle() != still, 3000);
+  browser->OnNavigationCompleted(true);
+  QVERIFY(!Tabs()->TabSpinning(0));
 }
 
 void TMainFormTabsTest::backAndForwardFollowTheActiveTab()
