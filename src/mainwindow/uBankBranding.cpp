@@ -51,7 +51,9 @@ QIcon TBankBranding::BankIcon(const QString &AName)
   if (!renderer.isValid())
     return {};
   QIcon icon;
-  for (const int size : {16, 20, 24, 32, 48, 64, 128, 256}) {
+  // Window sizes only, up to large icons on a high-density screen: every size goes to the desktop
+  // each time a window is made, and a 256-pixel one would be three quarters of the data.
+  for (const int size : {16, 20, 24, 32, 48, 64, 128}) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
