@@ -3,7 +3,9 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -20,19 +22,24 @@ QByteArray PngIcon(int ASeed)
   return bytes;
 }
 
+// A disk cache in the folder with an icon for each of ACount addresses, which are returned.
+QStringList SavedIcons(const QString &AFolder, int ACount)
+{
+  QStringList urls;
+  TFaviconDiskCache disk(AFolder);
+  for (int i = 0; i < ACount; ++i) {
+    urls.append(QStringLiteral("https://www.site%1.cz/page").arg(i));
+    disk.Save(urls.last(), PngIcon(i));
+  }
+  return urls;
+}
+
 // Start-up: the icons of the best history addresses come from the disk cache.
 void BM_PreloadFromDisk(benchmark::State &AState)
 {
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("Favicons"));
-  QStringList urls;
-  {
-    TFaviconDiskCache disk(folder);
-    for (int i = 0; i < AState.range(0); ++i) {
-      urls.append(QStringLiteral("https://www.site%1.cz/page").arg(i));
-      disk.Save(urls.last(), PngIcon(i));
-    }
-  }
+  const QStringList urls = SavedIcons(folder, AState.range(0));
   for (auto _ : AState) {
     AState.PauseTiming();
     TImageList images;
@@ -43,6 +50,31 @@ void BM_PreloadFromDisk(benchmark::State &AState)
   }
 }
 BENCHMARK(BM_PreloadFromDisk)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// What the program does: the files are read on a worker; counted is only the main thread's time,
+// that of the event loop passes until the icons are in.
+void BM_PreloadFromDiskInBackground(benchmark::State &AState)
+{
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("Favicons"));
+  const QStringList urls = SavedIcons(folder, AState.range(0));
+  for (auto _ : AState) {
+    TImageList images;
+    TFaviconCache cache(&images, folder);
+    QElapsedTimer clock;
+    clock.start();
+    cache.PreloadFromDiskInBackground(urls);
+    qint64 busy = clock.nsecsElapsed();
+    while (cache.GetIconIndex(urls.last()) < 0) {
+      clock.restart();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      busy += clock.nsecsElapsed();
+      QThread::usleep(200);
+    }
+    AState.SetIterationTime(double(busy) / 1e9);
+  }
+}
+BENCHMARK(BM_PreloadFromDiskInBackground)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -34,7 +34,11 @@ TFaviconCache::TFaviconCache(TImageList *AImages, const QString &AFaviconsFolder
   FNewTabIconIndex = AddBitmapSafe(RenderGlyph(IconFont::Glyph::Globe, font, 14, 16, QColor(0x77, 0x77, 0x77)));
 }
 
-TFaviconCache::~TFaviconCache() = default;
+TFaviconCache::~TFaviconCache()
+{
+  if (FPreloadThread.joinable())
+    FPreloadThread.join();
+}
 
 // ---- lookups ----
 
@@ -192,18 +196,43 @@ void TFaviconCache::SetUserIcon(const QString &AURL, const QByteArray &ABytes)
   }
 }
 
-void TFaviconCache::PreloadFromDisk(const QStringList &AURLs)
+QList<std::pair<QString, QImage>> TFaviconCache::ReadFromDisk(const QStringList &AURLs) const
 {
-  for (const QString &url : AURLs) {
+  QList<std::pair<QString, QImage>> icons;
+  for (const QString &url : AURLs)
+    if (QImage bitmap; FDiskCache.TryLoad(url, bitmap))
+      icons.append({url, bitmap});
+  return icons;
+}
+
+void TFaviconCache::TakeFromDisk(const QList<std::pair<QString, QImage>> &AIcons)
+{
+  for (const auto &[url, bitmap] : AIcons) {
     if (GetIconIndex(url) >= 0)
-      continue;
-    QImage bitmap;
-    if (!FDiskCache.TryLoad(url, bitmap))
       continue;
     const int index = AddOrShare(bitmap);
     if (index >= 0)
       StoreEntry(url, index);
   }
+}
+
+void TFaviconCache::PreloadFromDisk(const QStringList &AURLs)
+{
+  QStringList missing;
+  for (const QString &url : AURLs)
+    if (GetIconIndex(url) < 0)
+      missing.append(url);
+  TakeFromDisk(ReadFromDisk(missing));
+}
+
+void TFaviconCache::PreloadFromDiskInBackground(const QStringList &AURLs)
+{
+  if (FPreloadThread.joinable())
+    FPreloadThread.join();
+  FPreloadThread = std::thread([this, AURLs]() {
+    QMetaObject::invokeMethod(
+        &FReceiver, [this, icons = ReadFromDisk(AURLs)]() { TakeFromDisk(icons); }, Qt::QueuedConnection);
+  });
 }
 
 // ---- downloads ----

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <thread>
 #include <optional>
 
 class TImageList;
@@ -58,6 +59,8 @@ public:
   void SetUserIcon(const QString &AURL, const QByteArray &ABytes);
   // Takes the cached icons of these addresses from disk, without OnReady.
   void PreloadFromDisk(const QStringList &AURLs);
+  // The same with the files read and decoded on a worker; the icons are taken here afterwards.
+  void PreloadFromDiskInBackground(const QStringList &AURLs);
 
   int DefaultPageIconIndex() const { return FDefaultPageIconIndex; }
   int NewTabIconIndex() const { return FNewTabIconIndex; }
@@ -83,6 +86,10 @@ private:
   void StoreEntry(const QString &AURL, int AIndex);
   void DecodeAndStore(const QString &AURL, const QByteArray &ABytes);
   void TakeDownloaded(const QString &AURL, const QImage &ABitmap);
+  // The addresses' icons on disk, decoded; any thread.
+  QList<std::pair<QString, QImage>> ReadFromDisk(const QStringList &AURLs) const;
+  // Those of the addresses that have no icon yet.
+  void TakeFromDisk(const QList<std::pair<QString, QImage>> &AIcons);
 
   TImageList *FImages;
   QHash<QString, TFaviconEntry> FCache;
@@ -91,5 +98,6 @@ private:
   int FDefaultPageIconIndex = -1;
   int FNewTabIconIndex = -1;
   QObject FReceiver; // page icons from other threads reach the main thread through it
+  std::thread FPreloadThread;
   TFaviconFetcher FFetcher; // last: destroyed first, so no download outlives what it writes to
 };

@@ -110,6 +110,8 @@ THistoryManager::THistoryManager(const QString &AFileName) : FFileName(AFileName
 THistoryManager::~THistoryManager()
 {
   FSaveTimer.stop();
+  if (FLoadThread.joinable())
+    FLoadThread.join();
   FinishBackgroundSave();
 }
 
@@ -209,40 +211,108 @@ QList<THistoryItem> THistoryManager::FindByPrefix(const QString &AText, qsizetyp
   return result;
 }
 
-bool THistoryManager::LoadFromFile(const QString &AFileName)
+THistoryManager::TLoaded THistoryManager::ReadFile(const QString &AFileName)
 {
+  TLoaded loaded;
   QByteArray data;
-  QString error;
-  const TFileReadResult read = ReadWholeFile(AFileName, data, error);
-  if (read == TFileReadResult::frrMissing)
-    return true;
-  FinishBackgroundSave();
-  Clear();
+  const TFileReadResult read = ReadWholeFile(AFileName, data, loaded.Error);
+  if (read == TFileReadResult::frrMissing) {
+    loaded.Missing = true;
+    return loaded;
+  }
   // Every item is an object: room for all of them at once.
-  const qsizetype objects = std::count(data.cbegin(), data.cend(), '{');
-  FItems.reserve(objects);
-  FSavedCounts.reserve(objects);
+  loaded.Items.reserve(std::count(data.cbegin(), data.cend(), '{'));
   qsizetype urlLength = 0;
   const auto take = [&](THistoryItem &AItem) {
     urlLength += AItem.URL.size();
-    FSavedCounts.append(AItem.VisitCount);
-    FItems.append(std::move(AItem));
+    loaded.Items.append(std::move(AItem));
   };
-  if (read != TFileReadResult::frrRead || !HistoryJson::Parse(data, take, error)) {
-    Clear();
-    LogLine(u"HISTORY | LOAD | FAILED | " + AFileName + u" | " + error);
+  if (read != TFileReadResult::frrRead || !HistoryJson::Parse(data, take, loaded.Error)) {
+    loaded.Items.clear();
+    return loaded;
+  }
+  loaded.Search.Reserve(loaded.Items.size(), urlLength);
+  const QLocale locale;
+  for (const THistoryItem &item : std::as_const(loaded.Items))
+    loaded.Search.Append(item.URL, item.VisitedAt.toMSecsSinceEpoch(), item.VisitCount, locale);
+  loaded.Valid = true;
+  return loaded;
+}
+
+void THistoryManager::TakeOver(TLoaded &ALoaded)
+{
+  // The file holds every visit of its items.
+  QList<int> saved;
+  saved.reserve(ALoaded.Items.size());
+  for (const THistoryItem &item : std::as_const(ALoaded.Items))
+    saved.append(item.VisitCount);
+  FItems = std::move(ALoaded.Items);
+  FSavedCounts = std::move(saved);
+  FSearch = std::move(ALoaded.Search);
+  FIndex.Clear();
+  FIndex.SetAll();
+}
+
+bool THistoryManager::LoadFromFile(const QString &AFileName)
+{
+  FinishLoad();
+  TLoaded loaded = ReadFile(AFileName);
+  if (loaded.Missing)
+    return true;
+  FinishBackgroundSave();
+  Clear();
+  if (!loaded.Valid) {
+    LogLine(u"HISTORY | LOAD | FAILED | " + AFileName + u" | " + loaded.Error);
     return false;
   }
-  FIndex.SetAll();
-  FSearch.Reserve(FItems.size(), urlLength);
-  const QLocale locale;
-  for (const THistoryItem &item : std::as_const(FItems))
-    FSearch.Append(item.URL, item.VisitedAt.toMSecsSinceEpoch(), item.VisitCount, locale);
+  TakeOver(loaded);
   return true;
+}
+
+void THistoryManager::StartLoadFromFile(const QString &AFileName, std::function<void()> AOnLoaded)
+{
+  FinishLoad();
+  FLoadFileName = AFileName;
+  FOnLoaded = std::move(AOnLoaded);
+  FLoadThread = std::thread([this, AFileName]() {
+    FLoaded = ReadFile(AFileName);
+    QMetaObject::invokeMethod(&FSaveTimer, [this]() { FinishLoad(); }, Qt::QueuedConnection);
+  });
+}
+
+void THistoryManager::FinishLoad()
+{
+  if (!FLoadThread.joinable())
+    return;
+  FLoadThread.join();
+  TLoaded loaded = std::exchange(FLoaded, {});
+  if (!loaded.Missing && !loaded.Valid) {
+    LogLine(u"HISTORY | LOAD | FAILED | " + FLoadFileName + u" | " + loaded.Error);
+  } else if (!loaded.Missing) {
+    FinishBackgroundSave();
+    if (FItems.isEmpty() && FDeleted.isEmpty() && !FDeletedAll) {
+      TakeOver(loaded);
+    } else {
+      // What happened while the file was read: deletions go from its items, visits are laid over.
+      DropDeleted(loaded.Items, {FDeleted, FDeletedAll});
+      QList<int> saved;
+      saved.reserve(loaded.Items.size());
+      for (const THistoryItem &item : std::as_const(loaded.Items))
+        saved.append(item.VisitCount);
+      FItems = MergeIntoFileItems(std::move(loaded.Items), FItems, FSavedCounts);
+      // Ours that the file lacked: no save runs during a load, so the file has none of their visits.
+      saved.resize(FItems.size(), 0);
+      FSavedCounts = std::move(saved);
+      Reindex();
+    }
+  }
+  if (const std::function<void()> loadedHandler = std::exchange(FOnLoaded, nullptr))
+    loadedHandler();
 }
 
 bool THistoryManager::SaveToFile(const QString &AFileName)
 {
+  FinishLoad();
   FSaveTimer.stop();
   FinishBackgroundSave();
   FSaveAgain = false;
@@ -265,6 +335,11 @@ void THistoryManager::ScheduleSave()
 
 void THistoryManager::StartBackgroundSave()
 {
+  // Saved counts mean nothing until the file's items are in.
+  if (Loading()) {
+    FSaveTimer.start();
+    return;
+  }
   if (FSaveThread.joinable()) {
     FSaveAgain = true;
     return;

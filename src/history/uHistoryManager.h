@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <thread>
 
 class THistoryManager;
@@ -45,6 +46,11 @@ public:
   // history leaves the store empty, is logged, and is kept as "<name>.bad" by the next save.
   // False when the file could not be used.
   bool LoadFromFile(const QString &AFileName);
+  // The same from a worker, so the program does not wait for a long history: the visits recorded
+  // and the deletions made meanwhile are laid over the file's items when they are in. AOnLoaded
+  // runs on this thread then, whether the file could be used or not.
+  void StartLoadFromFile(const QString &AFileName, std::function<void()> AOnLoaded);
+  bool Loading() const { return FLoadThread.joinable(); }
   // Writes the file's items merged with ours (temporary file renamed over the target). False,
   // logged, when it could not be written.
   bool SaveToFile(const QString &AFileName);
@@ -65,6 +71,19 @@ private:
   void StartBackgroundSave();
   // Waits for a running background save and takes over its outcome.
   void FinishBackgroundSave();
+  // What a read of the file gave: its items with their search structure, or why there are none.
+  struct TLoaded {
+    QList<THistoryItem> Items;
+    THistoryIndex Search;
+    bool Missing = false;
+    bool Valid = false;
+    QString Error;
+  };
+  static TLoaded ReadFile(const QString &AFileName);
+  // Waits for a running background load and takes over its items.
+  void FinishLoad();
+  // The file's items become the store's.
+  void TakeOver(TLoaded &ALoaded);
 
   QList<THistoryItem> FItems;
   THistoryIndex FSearch;
@@ -82,4 +101,9 @@ private:
   qsizetype FSavingDeleted = 0;     // of FDeleted, handed to the running background save
   bool FSavingDeletedAll = false;
   bool FSaveResult = false;
+
+  std::thread FLoadThread;
+  QString FLoadFileName;
+  TLoaded FLoaded; // the worker's, until it has ended
+  std::function<void()> FOnLoaded;
 };

@@ -118,7 +118,6 @@ void TProcessContext::CreateStores()
 
   FHistoryFileName = Folders::Combine(Folders::RoamingDataFolder(), QStringLiteral("history.json"));
   FHistoryManager = std::make_unique<THistoryManager>(FHistoryFileName);
-  FHistoryManager->LoadFromFile(FHistoryFileName);
   FPasswords = TPasswordManager::ForBank(AppParams::Bank(), Folders::RoamingDataFolder());
 
   FFaviconImages = std::make_unique<TImageList>(16, 16);
@@ -130,7 +129,13 @@ void TProcessContext::CreateStores()
       if (listener.Owner)
         listener.Handler(url, index);
   };
-  FFaviconCache->PreloadFromDisk(GetHistoryURLsForPreload(FHistoryManager.get(), 300));
+  // A long history takes a while to read: the windows do not wait for it, and the icons of the
+  // addresses visited most follow it, read from disk on a worker as well.
+  FHistoryManager->StartLoadFromFile(FHistoryFileName, [this]() {
+    // Not when the history comes in only with the last save, the cache gone already.
+    if (FFaviconCache)
+      FFaviconCache->PreloadFromDiskInBackground(GetHistoryURLsForPreload(FHistoryManager.get(), 300));
+  });
 
   const QString pluginsFolder = Folders::PluginsFolder();
   FPluginManager = std::make_unique<TPluginManager>(pluginsFolder);

@@ -425,6 +425,21 @@ TEST_F(FaviconTest, PreloadBringsBackIconsOfEarlierRuns)
   EXPECT_EQ(ready, 0);
   restarted.PreloadFromDisk(urls);
   EXPECT_EQ(images.Count(), 3);
+
+  // The same read on a worker: the icon arrives on this thread's event loop, once.
+  TImageList later;
+  TFaviconCache background(&later, Folder());
+  background.PreloadFromDiskInBackground(urls);
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return background.GetIconIndex(QStringLiteral("https://earlier.example/")) == 2; }));
+  EXPECT_EQ(later.Count(), 3);
+  EXPECT_EQ(later.Image(2).pixel(15, 15), qRgba(255, 0, 0, 255));
+  // Destroyed while its worker still reads: nothing arrives afterwards.
+  TImageList pendingImages;
+  auto pending = std::make_unique<TFaviconCache>(&pendingImages, Folder());
+  pending->PreloadFromDiskInBackground(urls);
+  pending.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pendingImages.Count(), 2); // the two built-in icons only
 }
 
 // ---- downloads ----

@@ -546,6 +546,50 @@ TEST_F(HistoryTest, ChangesReachTheFileWithoutAnExplicitSave)
   EXPECT_EQ(result.GetAll()[0].VisitCount, 2);
 }
 
+TEST_F(HistoryTest, ABackgroundLoadKeepsWhatHappenedMeanwhile)
+{
+  WriteFileBytes(FileName(), HistoryFile({{"https://kept.example/", "Kept", DaysAgo(2), 2},
+                                          {"https://visited.example/", "Old title", DaysAgo(2), 3},
+                                          {"https://deleted.example/", "Gone", DaysAgo(2), 1}}));
+  THistoryManager store(FileName());
+  int loadedCalls = 0;
+  store.StartLoadFromFile(FileName(), [&]() { ++loadedCalls; });
+  // The file's items come in on this thread's event loop, after these.
+  store.Add(QStringLiteral("https://visited.example/"), QStringLiteral("New title"));
+  store.Add(QStringLiteral("https://new.example/"), QStringLiteral("New"));
+  store.Delete(QStringLiteral("https://deleted.example/"));
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return loadedCalls > 0; }, 20000));
+  EXPECT_FALSE(store.Loading());
+
+  const QList<THistoryItem> items = store.GetAll();
+  EXPECT_EQ(URLs(items),
+            QStringList({"https://kept.example/", "https://visited.example/", "https://new.example/"}));
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[1].VisitCount, 4);
+  EXPECT_EQ(items[1].Title, QStringLiteral("New title"));
+  EXPECT_EQ(URLs(store.FindByPrefix(QStringLiteral("example"))).size(), 3);
+  // Saved, every visit counts once and the deletion holds.
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  THistoryManager reloaded;
+  ASSERT_TRUE(reloaded.LoadFromFile(FileName()));
+  EXPECT_EQ(URLs(reloaded.GetAll()), URLs(items));
+  EXPECT_EQ(reloaded.GetAll()[1].VisitCount, 4);
+  EXPECT_EQ(loadedCalls, 1);
+}
+
+TEST_F(HistoryTest, ABackgroundLoadOfAnInvalidFileKeepsTheVisitsAndCompletes)
+{
+  WriteFileBytes(FileName(), "not json at all");
+  THistoryManager store(FileName());
+  bool loaded = false;
+  store.StartLoadFromFile(FileName(), [&]() { loaded = true; });
+  store.Add(QStringLiteral("https://meanwhile.example/"), QString());
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return loaded; }, 20000));
+  EXPECT_EQ(URLs(store.GetAll()), QStringList({"https://meanwhile.example/"}));
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  EXPECT_TRUE(QFile::exists(FileName() + u".bad"));
+}
+
 // Run only as the child of TwoProcessesKeepTheVisitsOfBoth.
 TEST(HistoryWriterProcess, DISABLED_AddVisitsAndSave)
 {
