@@ -2,7 +2,9 @@
 #include "history/uOmniboxSuggestions.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -120,6 +122,29 @@ void BM_HistoryLoad(benchmark::State &AState)
   }
 }
 BENCHMARK(BM_HistoryLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What the program does: the file is read on a worker; counted is only the main thread's time,
+// that of the event loop passes until the items are in.
+void BM_HistoryLoadInBackground(benchmark::State &AState)
+{
+  const QString fileName = Loaded(int(AState.range(0))).FileName;
+  for (auto _ : AState) {
+    THistoryManager store;
+    bool loaded = false;
+    QElapsedTimer clock;
+    clock.start();
+    store.StartLoadFromFile(fileName, [&]() { loaded = true; });
+    qint64 busy = clock.nsecsElapsed();
+    while (!loaded) {
+      clock.restart();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      busy += clock.nsecsElapsed();
+      QThread::usleep(200);
+    }
+    AState.SetIterationTime(double(busy) / 1e9);
+  }
+}
+BENCHMARK(BM_HistoryLoadInBackground)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The first keystroke after start: the search lists are made from the loaded items.
 void BM_FirstSearchAfterLoad(benchmark::State &AState)
