@@ -98,6 +98,16 @@ bool WriteMerged(const QString &AFileName, const QList<THistoryItem> &AOwn, cons
       });
 }
 
+// Of items read from the file: the file holds every one of their visits.
+QList<int> VisitCounts(const QList<THistoryItem> &AItems)
+{
+  QList<int> counts;
+  counts.reserve(AItems.size());
+  for (const THistoryItem &item : AItems)
+    counts.append(item.VisitCount);
+  return counts;
+}
+
 } // namespace
 
 THistoryManager::THistoryManager(const QString &AFileName) : FFileName(AFileName)
@@ -241,13 +251,8 @@ THistoryManager::TLoaded THistoryManager::ReadFile(const QString &AFileName)
 
 void THistoryManager::TakeOver(TLoaded &ALoaded)
 {
-  // The file holds every visit of its items.
-  QList<int> saved;
-  saved.reserve(ALoaded.Items.size());
-  for (const THistoryItem &item : std::as_const(ALoaded.Items))
-    saved.append(item.VisitCount);
+  FSavedCounts = VisitCounts(ALoaded.Items);
   FItems = std::move(ALoaded.Items);
-  FSavedCounts = std::move(saved);
   FSearch = std::move(ALoaded.Search);
   FIndex.Clear();
   FIndex.SetAll();
@@ -295,10 +300,7 @@ void THistoryManager::FinishLoad()
     } else {
       // What happened while the file was read: deletions go from its items, visits are laid over.
       DropDeleted(loaded.Items, {FDeleted, FDeletedAll});
-      QList<int> saved;
-      saved.reserve(loaded.Items.size());
-      for (const THistoryItem &item : std::as_const(loaded.Items))
-        saved.append(item.VisitCount);
+      QList<int> saved = VisitCounts(loaded.Items);
       FItems = MergeIntoFileItems(std::move(loaded.Items), FItems, FSavedCounts);
       // Ours that the file lacked: no save runs during a load, so the file has none of their visits.
       saved.resize(FItems.size(), 0);
