@@ -181,13 +181,14 @@ double HeapInUse()
   return double(info.uordblks + info.hblkhd);
 }
 
-// The memory a store of 100,000 items takes: read from its file, and with the search lists that
-// the first search builds.
+// The memory a store of 100,000 items takes: read from its file, with the search lists that the
+// first search builds, and with the copy of the file that a save keeps.
 void BM_HistoryMemory(benchmark::State &AState)
 {
   const QString fileName = Loaded(int(AState.range(0))).FileName;
   double loaded = 0;
   double searching = 0;
+  double saved = 0;
   for (auto _ : AState) {
     const double before = HeapInUse();
     THistoryManager store;
@@ -195,9 +196,14 @@ void BM_HistoryMemory(benchmark::State &AState)
     loaded = HeapInUse() - before;
     benchmark::DoNotOptimize(store.FindByPrefix(QStringLiteral("s"), MaxHistorySuggestions));
     searching = HeapInUse() - before;
+    // A save keeps what it wrote, so that the next one need not read the file back.
+    QTemporaryDir dir;
+    store.SaveToFile(dir.filePath(QStringLiteral("history.json")));
+    saved = HeapInUse() - before;
   }
   AState.counters["loaded_MB"] = loaded / 1e6;
   AState.counters["searching_MB"] = searching / 1e6;
+  AState.counters["saved_MB"] = saved / 1e6;
 }
 BENCHMARK(BM_HistoryMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -38,7 +38,7 @@ TFileReadResult ReadWholeFile(const QString &AFileName, QByteArray &AData, QStri
 
 bool SaveSharedFile(const QString &AFileName, const QString &AArea,
                     const std::function<bool(const QByteArray &AData, QString &AError)> &AParse,
-                    const std::function<bool(QIODevice &AOut)> &AWrite)
+                    const std::function<bool(QIODevice &AOut)> &AWrite, TSharedFileVersion *AVersion)
 {
   const auto failed = [&](const QString &AReason) {
     LogLine(AArea + u" | SAVE | FAILED | " + AFileName + u" | " + AReason);
@@ -48,24 +48,33 @@ bool SaveSharedFile(const QString &AFileName, const QString &AArea,
   QLockFile lock(AFileName + u".lock");
   if (!lock.tryLock(FileLockTimeoutMs))
     return failed(QStringLiteral("the file is locked"));
+  if (AVersion)
+    AVersion->Written = {};
   QByteArray data;
   QString error;
-  switch (ReadWholeFile(AFileName, data, error)) {
-  case TFileReadResult::frrMissing:
-    break;
-  case TFileReadResult::frrUnreadable:
-    return failed(u"the file cannot be read and is left as it is: " + error);
-  case TFileReadResult::frrRead:
-    if (!AParse(data, error)) {
-      LogLine(AArea + u" | SAVE | INVALID_FILE | " + AFileName + u" | " + error);
-      // Without the copy, writing would destroy what the user had.
-      if (!KeepBadFile(AFileName, AArea))
-        return failed(QStringLiteral("no copy of the invalid file could be kept, so it is left as it is"));
+  const bool known = AVersion && AVersion->Known.IsValid() && Platform::FileVersion(AFileName) == AVersion->Known;
+  if (known) {
+    AVersion->UseKnown();
+  } else {
+    switch (ReadWholeFile(AFileName, data, error)) {
+    case TFileReadResult::frrMissing:
+      break;
+    case TFileReadResult::frrUnreadable:
+      return failed(u"the file cannot be read and is left as it is: " + error);
+    case TFileReadResult::frrRead:
+      if (!AParse(data, error)) {
+        LogLine(AArea + u" | SAVE | INVALID_FILE | " + AFileName + u" | " + error);
+        // Without the copy, writing would destroy what the user had.
+        if (!KeepBadFile(AFileName, AArea))
+          return failed(QStringLiteral("no copy of the invalid file could be kept, so it is left as it is"));
+      }
+      break;
     }
-    break;
   }
   QSaveFile file(AFileName);
   if (!file.open(QIODevice::WriteOnly) || !AWrite(file) || !file.commit())
     return failed(file.errorString());
+  if (AVersion)
+    AVersion->Written = Platform::FileVersion(AFileName);
   return true;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/uPlatform.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,6 +21,15 @@ TFileReadResult ReadWholeFile(const QString &AFileName, QByteArray &AData, QStri
 // A file that is not valid is kept as "<name>.bad" first. A file that cannot be read, or an
 // invalid one that cannot be kept, is left as it is and nothing is written. False on any
 // failure, logged as "<AArea> | SAVE | ...".
+//
+// With AVersion, a file that is still the version this process wrote last (AVersion->Known) is not
+// read again: AVersion->UseKnown takes in what the caller kept of it instead of AParse. The version
+// written is returned in AVersion->Written (invalid when nothing was written), taken under the lock.
+struct TSharedFileVersion {
+  Platform::TFileVersion Known;
+  std::function<void()> UseKnown;
+  Platform::TFileVersion Written;
+};
 bool SaveSharedFile(const QString &AFileName, const QString &AArea,
                     const std::function<bool(const QByteArray &AData, QString &AError)> &AParse,
-                    const std::function<bool(QIODevice &AOut)> &AWrite);
+                    const std::function<bool(QIODevice &AOut)> &AWrite, TSharedFileVersion *AVersion = nullptr);

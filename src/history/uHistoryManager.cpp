@@ -85,17 +85,28 @@ void DropDeleted(QList<THistoryItem> &AFileItems, const TDeletions &ADeleted)
   });
 }
 
+// AWritten: the file as this process wrote it last, in and out. While the file is still that
+// version, it is not read back.
 bool WriteMerged(const QString &AFileName, const QList<THistoryItem> &AOwn, const QList<int> &AOwnSaved,
-                 const TDeletions &ADeleted)
+                 const TDeletions &ADeleted, THistoryFileCopy &AWritten)
 {
   QList<THistoryItem> fileItems;
-  return SaveSharedFile(
+  QList<THistoryItem> merged;
+  TSharedFileVersion version;
+  if (AWritten.FileName == AFileName)
+    version.Known = AWritten.Version;
+  version.UseKnown = [&]() { fileItems = AWritten.Items; };
+  const bool saved = SaveSharedFile(
       AFileName, QStringLiteral("HISTORY"),
       [&](const QByteArray &AData, QString &AError) { return HistoryJson::Parse(AData, fileItems, AError); },
       [&](QIODevice &AOut) {
         DropDeleted(fileItems, ADeleted);
-        return HistoryJson::Write(AOut, MergeIntoFileItems(std::move(fileItems), AOwn, AOwnSaved));
-      });
+        merged = MergeIntoFileItems(std::move(fileItems), AOwn, AOwnSaved);
+        return HistoryJson::Write(AOut, merged);
+      },
+      &version);
+  AWritten = {AFileName, version.Written, version.Written.IsValid() ? std::move(merged) : QList<THistoryItem>()};
+  return saved;
 }
 
 // Of items read from the file: the file holds every one of their visits.
@@ -318,7 +329,7 @@ bool THistoryManager::SaveToFile(const QString &AFileName)
   FSaveTimer.stop();
   FinishBackgroundSave();
   FSaveAgain = false;
-  if (!WriteMerged(AFileName, FItems, FSavedCounts, {FDeleted, FDeletedAll}))
+  if (!WriteMerged(AFileName, FItems, FSavedCounts, {FDeleted, FDeletedAll}, FWritten))
     return false;
   for (qsizetype i = 0; i < FItems.size(); ++i)
     FSavedCounts[i] = FItems[i].VisitCount;
@@ -352,9 +363,10 @@ void THistoryManager::StartBackgroundSave()
     FSavingCounts.append(item.VisitCount);
   FSavingDeleted = FDeleted.size();
   FSavingDeletedAll = FDeletedAll;
+  FSavingWritten = FWritten;
   FSaveThread = std::thread([this, fileName = FFileName, items = FItems, saved = FSavedCounts,
                              deleted = TDeletions{FDeleted, FDeletedAll}]() {
-    FSaveResult = WriteMerged(fileName, items, saved, deleted);
+    FSaveResult = WriteMerged(fileName, items, saved, deleted, FSavingWritten);
     QMetaObject::invokeMethod(&FSaveTimer, [this]() { FinishBackgroundSave(); }, Qt::QueuedConnection);
   });
 }
@@ -364,6 +376,7 @@ void THistoryManager::FinishBackgroundSave()
   if (!FSaveThread.joinable())
     return;
   FSaveThread.join();
+  FWritten = std::exchange(FSavingWritten, {});
   if (FSaveResult) {
     for (qsizetype i = 0; i < FSavingCounts.size(); ++i)
       FSavedCounts[i] = FSavingCounts[i];

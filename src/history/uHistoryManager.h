@@ -2,6 +2,7 @@
 #include "history/HistoryTypes.h"
 #include "history/uFoldedURLTable.h"
 #include "history/uHistoryIndex.h"
+#include "platform/uPlatform.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -14,6 +15,13 @@
 #include <thread>
 
 class THistoryManager;
+
+// A history file as a process wrote it: which version it is, and its items.
+struct THistoryFileCopy {
+  QString FileName;
+  Platform::TFileVersion Version;
+  QList<THistoryItem> Items;
+};
 // The addresses of the best-scored items (recency and frequency), at most AMaxCount, skipping
 // empty ones; the favicon cache preloads their icons at start.
 QStringList GetHistoryURLsForPreload(const THistoryManager *AHistory, int AMaxCount);
@@ -101,6 +109,9 @@ private:
   qsizetype FSavingDeleted = 0;     // of FDeleted, handed to the running background save
   bool FSavingDeletedAll = false;
   bool FSaveResult = false;
+  // The file as this process wrote it last: a save does not read it back while it is unchanged.
+  THistoryFileCopy FWritten;
+  THistoryFileCopy FSavingWritten; // the running background save's, taken over when it ends
 
   std::thread FLoadThread;
   QString FLoadFileName;

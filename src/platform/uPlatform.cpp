@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <cfenv>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcTarvoDebug, "tarvo.debug")
@@ -155,4 +156,13 @@ bool Platform::OpenFileWithDesktop(const QString &AFileName)
 bool Platform::ShowFileInFolder(const QString &AFileName)
 {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(AFileName).absolutePath()));
+}
+
+Platform::TFileVersion Platform::FileVersion(const QString &AFileName)
+{
+  struct stat info {};
+  if (::stat(QFile::encodeName(AFileName).constData(), &info) != 0)
+    return {};
+  return {quint64(info.st_ino), qint64(info.st_size),
+          qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec)};
 }

@@ -53,4 +53,15 @@ bool OpenFileWithDesktop(const QString &AFileName);
 // Opens the folder that holds the file in the desktop's file manager.
 bool ShowFileInFolder(const QString &AFileName);
 
+// One version of a file that is only ever replaced whole (a new file renamed over it): another
+// version has another file number or time. Invalid when the file is missing.
+struct TFileVersion {
+  quint64 FileNumber = 0;
+  qint64 Size = -1;
+  qint64 ModifiedNs = 0;
+  bool IsValid() const { return Size >= 0; }
+  bool operator==(const TFileVersion &) const = default;
+};
+TFileVersion FileVersion(const QString &AFileName);
+
 } // namespace Platform

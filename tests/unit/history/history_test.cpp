@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 struct TFileItem {
@@ -588,6 +591,38 @@ TEST_F(HistoryTest, ABackgroundLoadOfAnInvalidFileKeepsTheVisitsAndCompletes)
   EXPECT_EQ(URLs(store.GetAll()), QStringList({"https://meanwhile.example/"}));
   ASSERT_TRUE(store.SaveToFile(FileName()));
   EXPECT_TRUE(QFile::exists(FileName() + u".bad"));
+}
+
+TEST_F(HistoryTest, ASaveReadsTheFileBackOnlyWhenAnotherVersionReplacedIt)
+{
+  THistoryManager store;
+  store.Add(QStringLiteral("https://a.example/"), QString());
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  // Still the version this store wrote (changed in place, its size and time kept): taken as the
+  // store wrote it, not read back, so the scribble is neither parsed nor kept aside.
+  const QByteArray path = QFile::encodeName(FileName());
+  struct stat written {};
+  ASSERT_EQ(::stat(path.constData(), &written), 0);
+  {
+    QFile file(FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(QByteArray(qsizetype(written.st_size), 'x'));
+  }
+  const timespec times[2] = {written.st_atim, written.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+  store.Add(QStringLiteral("https://b.example/"), QString());
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  EXPECT_FALSE(QFile::exists(FileName() + u".bad"));
+  // Another version, as the other bank's process writes it: read and merged.
+  THistoryManager other;
+  other.Add(QStringLiteral("https://c.example/"), QString());
+  ASSERT_TRUE(other.SaveToFile(FileName()));
+  store.Add(QStringLiteral("https://d.example/"), QString());
+  ASSERT_TRUE(store.SaveToFile(FileName()));
+  THistoryManager reloaded;
+  ASSERT_TRUE(reloaded.LoadFromFile(FileName()));
+  EXPECT_EQ(URLs(reloaded.GetAll()),
+            QStringList({"https://a.example/", "https://b.example/", "https://c.example/", "https://d.example/"}));
 }
 
 // Run only as the child of TwoProcessesKeepTheVisitsOfBoth.
