@@ -1,11 +1,10 @@
 #include "favicons/uFaviconCache.h"
 #include "favicons/uImageList.h"
+#include "MainThreadTime.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -61,17 +60,8 @@ void BM_PreloadFromDiskInBackground(benchmark::State &AState)
   for (auto _ : AState) {
     TImageList images;
     TFaviconCache cache(&images, folder);
-    QElapsedTimer clock;
-    clock.start();
-    cache.PreloadFromDiskInBackground(urls);
-    qint64 busy = clock.nsecsElapsed();
-    while (cache.GetIconIndex(urls.last()) < 0) {
-      clock.restart();
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      busy += clock.nsecsElapsed();
-      QThread::usleep(200);
-    }
-    AState.SetIterationTime(double(busy) / 1e9);
+    AState.SetIterationTime(MainThreadSeconds([&]() { cache.PreloadFromDiskInBackground(urls); },
+                                              [&]() { return cache.GetIconIndex(urls.last()) >= 0; }));
   }
 }
 BENCHMARK(BM_PreloadFromDiskInBackground)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,10 +1,9 @@
 #include "history/uHistoryManager.h"
 #include "history/uOmniboxSuggestions.h"
+#include "MainThreadTime.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -131,17 +130,8 @@ void BM_HistoryLoadInBackground(benchmark::State &AState)
   for (auto _ : AState) {
     THistoryManager store;
     bool loaded = false;
-    QElapsedTimer clock;
-    clock.start();
-    store.StartLoadFromFile(fileName, [&]() { loaded = true; });
-    qint64 busy = clock.nsecsElapsed();
-    while (!loaded) {
-      clock.restart();
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      busy += clock.nsecsElapsed();
-      QThread::usleep(200);
-    }
-    AState.SetIterationTime(double(busy) / 1e9);
+    AState.SetIterationTime(MainThreadSeconds(
+        [&]() { store.StartLoadFromFile(fileName, [&]() { loaded = true; }); }, [&]() { return loaded; }));
   }
 }
 BENCHMARK(BM_HistoryLoadInBackground)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);

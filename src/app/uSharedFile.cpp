@@ -40,6 +40,8 @@ bool SaveSharedFile(const QString &AFileName, const QString &AArea,
                     const std::function<bool(const QByteArray &AData, QString &AError)> &AParse,
                     const std::function<bool(QIODevice &AOut)> &AWrite, TSharedFileVersion *AVersion)
 {
+  if (AVersion)
+    AVersion->Written = {};
   const auto failed = [&](const QString &AReason) {
     LogLine(AArea + u" | SAVE | FAILED | " + AFileName + u" | " + AReason);
     return false;
@@ -48,8 +50,6 @@ bool SaveSharedFile(const QString &AFileName, const QString &AArea,
   QLockFile lock(AFileName + u".lock");
   if (!lock.tryLock(FileLockTimeoutMs))
     return failed(QStringLiteral("the file is locked"));
-  if (AVersion)
-    AVersion->Written = {};
   QByteArray data;
   QString error;
   const bool known = AVersion && AVersion->Known.IsValid() && Platform::FileVersion(AFileName) == AVersion->Known;

@@ -162,9 +162,7 @@ void TChromeTabs::SetTabSpinning(int AIndex, bool ASpinning)
   // A turn of a spinner repaints the whole window, page included, and most pages load within a
   // moment: the spinner shows at once but turns only if the load takes longer.
   if (ASpinning && !FTimer.isActive()) {
-    FClock.start();
-    FLastTick = 0;
-    FTimer.start(SpinnerDelayMs);
+    StartClock(SpinnerDelayMs);
   } else if (!ASpinning && CurrentAnimation() == TAnimation::None) {
     FTimer.stop();
   }
@@ -313,9 +311,14 @@ void TChromeTabs::StartAnimation()
       FTimer.start(FrameMs);
     return;
   }
+  StartClock(FrameMs);
+}
+
+void TChromeTabs::StartClock(int AFirstTickMs)
+{
   FClock.start();
   FLastTick = 0;
-  FTimer.start(FrameMs);
+  FTimer.start(AFirstTickMs);
 }
 
 TChromeTabs::TAnimation TChromeTabs::CurrentAnimation() const

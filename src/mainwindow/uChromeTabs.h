@@ -124,6 +124,8 @@ private:
   int ContentWidth(const TTab &ATab) const;
   void Relayout(bool AAnimate);
   void StartAnimation();
+  // The animation clock from zero, its first tick after AFirstTickMs.
+  void StartClock(int AFirstTickMs);
   void Tick();
   enum class TAnimation { None, Spinners, Motion };
   TAnimation CurrentAnimation() const;
