@@ -1,6 +1,7 @@
 #include "passwords/uSecretServiceStore.h"
 
 #include "app/uLogger.h"
+#include "platform/uLazyLibrary.h"
 
 #include <QMetaObject>
 
@@ -13,9 +14,36 @@
 #include <algorithm>
 #include <memory>
 
+#define SECRET_FUNCTIONS(F)                                                                                  \
+  F(secret_password_searchv_sync) F(secret_retrievable_get_attributes)                                      \
+  F(secret_retrievable_retrieve_secret_sync) F(secret_value_get_text) F(secret_value_unref)                  \
+  F(secret_password_store_sync) F(secret_password_clear_sync) F(g_bus_get_sync)                             \
+  F(g_dbus_connection_call_sync) F(g_object_unref)
+
 namespace {
 
+struct TSecretFunctions {
+  SECRET_FUNCTIONS(TARVO_LAZY_MEMBER)
+};
+
 constexpr char ServiceName[] = "org.freedesktop.secrets";
+
+// The secret service's library brings the D-Bus and object layers along; it is opened when a
+// password is first looked up or saved (on the store's worker). Null, logged, when it cannot be.
+const TSecretFunctions *Secret()
+{
+  static TLazyLibrary library(QStringLiteral("secret-1"), 0);
+  static const TSecretFunctions functions = [] {
+    TSecretFunctions bound;
+#define BIND(name) TARVO_LAZY_BIND(library, bound, name)
+    SECRET_FUNCTIONS(BIND)
+#undef BIND
+    if (!library.IsLoaded())
+      LogFmt("PASSWORDS | LIBRARY | FAILED: %s", qUtf8Printable(library.Error()));
+    return bound;
+  }();
+  return library.IsLoaded() ? &functions : nullptr;
+}
 
 const SecretSchema *Schema()
 {
@@ -42,31 +70,31 @@ TPasswordStoreResult Failed(const char *AOperation, GError *AError)
   return psrFailed;
 }
 
-bool CallBus(GDBusConnection *ABus, const char *AMethod, GVariant *AArguments, const GVariantType *AReply,
+bool CallBus(const TSecretFunctions &ASecret, GDBusConnection *ABus, const char *AMethod, GVariant *AArguments, const GVariantType *AReply,
              GVariant **AResult)
 {
-  *AResult = g_dbus_connection_call_sync(ABus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+  *AResult = ASecret.g_dbus_connection_call_sync(ABus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                          "org.freedesktop.DBus", AMethod, AArguments, AReply,
                                          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
   return *AResult != nullptr;
 }
 
 // True when the session bus has a secret service, running or started on demand.
-bool ServiceAvailable()
+bool ServiceAvailable(const TSecretFunctions &ASecret)
 {
-  GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GDBusConnection *bus = ASecret.g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus)
     return false;
   bool available = false;
   GVariant *reply = nullptr;
-  if (CallBus(bus, "NameHasOwner", g_variant_new("(s)", ServiceName), G_VARIANT_TYPE("(b)"), &reply)) {
+  if (CallBus(ASecret, bus, "NameHasOwner", g_variant_new("(s)", ServiceName), G_VARIANT_TYPE("(b)"), &reply)) {
     gboolean owned = FALSE;
     g_variant_get(reply, "(b)", &owned);
     available = owned;
     g_variant_unref(reply);
   }
   if (!available &&
-      CallBus(bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), &reply)) {
+      CallBus(ASecret, bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), &reply)) {
     GVariantIter *names = nullptr;
     g_variant_get(reply, "(as)", &names);
     const gchar *name = nullptr;
@@ -75,7 +103,7 @@ bool ServiceAvailable()
     g_variant_iter_free(names);
     g_variant_unref(reply);
   }
-  g_object_unref(bus);
+  ASecret.g_object_unref(bus);
   return available;
 }
 
@@ -87,7 +115,8 @@ QString Attribute(GHashTable *AAttributes, const char *AName)
 // The items of the bank (of one origin when AOrigin is given), with their passwords when AWithSecrets.
 TPasswordStoreResult Search(int ABank, const QString &AOrigin, bool AWithSecrets, QList<TSavedLogin> &ALogins)
 {
-  if (!ServiceAvailable())
+  const TSecretFunctions *secret = Secret();
+  if (!secret || !ServiceAvailable(*secret))
     return psrUnavailable;
   GHashTable *attributes = g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, g_free);
   g_hash_table_insert(attributes, const_cast<char *>("bank"), g_strdup_printf("%d", ABank));
@@ -96,26 +125,26 @@ TPasswordStoreResult Search(int ABank, const QString &AOrigin, bool AWithSecrets
     g_hash_table_insert(attributes, const_cast<char *>("origin"), g_strdup(origin.constData()));
   GError *error = nullptr;
   const int flags = SECRET_SEARCH_ALL | (AWithSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0);
-  GList *items = secret_password_searchv_sync(Schema(), attributes, SecretSearchFlags(flags), nullptr, &error);
+  GList *items = secret->secret_password_searchv_sync(Schema(), attributes, SecretSearchFlags(flags), nullptr, &error);
   g_hash_table_unref(attributes);
   if (error)
     return Failed("SEARCH", error);
   for (GList *node = items; node; node = node->next) {
     auto *item = static_cast<SecretRetrievable *>(node->data);
-    GHashTable *itemAttributes = secret_retrievable_get_attributes(item);
+    GHashTable *itemAttributes = secret->secret_retrievable_get_attributes(item);
     TSavedLogin login{Attribute(itemAttributes, "origin"), Attribute(itemAttributes, "username"), QString()};
     g_hash_table_unref(itemAttributes);
     if (AWithSecrets) {
       // Items of a locked keyring have no secret here.
-      SecretValue *value = secret_retrievable_retrieve_secret_sync(item, nullptr, nullptr);
+      SecretValue *value = secret->secret_retrievable_retrieve_secret_sync(item, nullptr, nullptr);
       if (!value)
         continue;
-      login.Password = QString::fromUtf8(secret_value_get_text(value));
-      secret_value_unref(value);
+      login.Password = QString::fromUtf8(secret->secret_value_get_text(value));
+      secret->secret_value_unref(value);
     }
     ALogins.append(login);
   }
-  g_list_free_full(items, g_object_unref);
+  g_list_free_full(items, secret->g_object_unref);
   std::sort(ALogins.begin(), ALogins.end(), [](const TSavedLogin &A, const TSavedLogin &B) {
     return std::make_pair(A.Origin, A.UserName) < std::make_pair(B.Origin, B.UserName);
   });
@@ -167,11 +196,12 @@ void TSecretServiceStore::Save(const TSavedLogin &ALogin, TResultHandler AHandle
 {
   RunResult(
       [bank = FBank, ALogin]() {
-        if (!ServiceAvailable())
+        const TSecretFunctions *secret = Secret();
+        if (!secret || !ServiceAvailable(*secret))
           return psrUnavailable;
         const QByteArray label = (u"Tarvo: " + ALogin.UserName + u" @ " + ALogin.Origin).toUtf8();
         GError *error = nullptr;
-        secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+        secret->secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
                                    ALogin.Password.toUtf8().constData(), nullptr, &error, "bank", bank,
                                    "origin", ALogin.Origin.toUtf8().constData(), "username",
                                    ALogin.UserName.toUtf8().constData(), nullptr);
@@ -184,10 +214,11 @@ void TSecretServiceStore::Remove(const QString &AOrigin, const QString &AUserNam
 {
   RunResult(
       [bank = FBank, AOrigin, AUserName]() {
-        if (!ServiceAvailable())
+        const TSecretFunctions *secret = Secret();
+        if (!secret || !ServiceAvailable(*secret))
           return psrUnavailable;
         GError *error = nullptr;
-        secret_password_clear_sync(Schema(), nullptr, &error, "bank", bank, "origin",
+        secret->secret_password_clear_sync(Schema(), nullptr, &error, "bank", bank, "origin",
                                    AOrigin.toUtf8().constData(), "username", AUserName.toUtf8().constData(),
                                    nullptr);
         return error ? Failed("REMOVE", error) : psrDone;

@@ -1,5 +1,7 @@
 #include "plugins/uZipArchive.h"
 
+#include "platform/uLazyLibrary.h"
+
 #include <QFile>
 #include <QIODevice>
 
@@ -9,34 +11,73 @@
 
 #include <memory>
 
+#define ZIP_FUNCTIONS(F)                                                                                     \
+  F(zip_open) F(zip_discard) F(zip_get_error) F(zip_error_strerror) F(zip_error_init_with_code)              \
+  F(zip_error_fini) F(zip_get_num_entries) F(zip_stat_init) F(zip_stat_index)                                \
+  F(zip_file_get_external_attributes) F(zip_name_locate) F(zip_fopen_index) F(zip_fclose) F(zip_fread)       \
+  F(zip_file_get_error)
+
+struct TZipFunctions {
+  ZIP_FUNCTIONS(TARVO_LAZY_MEMBER)
+};
+
+namespace {
+
+// Only installing a plugin package reads an archive: the library (with its compression and
+// encryption libraries) is opened then. Null, with the reason, when it cannot be.
+const TZipFunctions *Zip(QString &AError)
+{
+  static TLazyLibrary library(QStringLiteral("zip"), 4);
+  static const TZipFunctions functions = [] {
+    TZipFunctions bound;
+#define BIND(name) TARVO_LAZY_BIND(library, bound, name)
+    ZIP_FUNCTIONS(BIND)
+#undef BIND
+    return bound;
+  }();
+  if (!library.IsLoaded()) {
+    AError = library.Error();
+    return nullptr;
+  }
+  return &functions;
+}
+
+} // namespace
+
 TZipArchive::~TZipArchive()
 {
   if (FArchive)
-    zip_discard(FArchive);
+    FZip->zip_discard(FArchive);
 }
 
-QString TZipArchive::LibraryError() const { return QString::fromUtf8(zip_error_strerror(zip_get_error(FArchive))); }
+QString TZipArchive::LibraryError() const
+{
+  return QString::fromUtf8(FZip->zip_error_strerror(FZip->zip_get_error(FArchive)));
+}
 
 bool TZipArchive::Open(const QString &AFileName)
 {
+  FZip = Zip(FError);
+  if (!FZip)
+    return false;
   int code = 0;
-  FArchive = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &code);
+  FArchive = FZip->zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &code);
   if (FArchive)
     return true;
   zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  FError = QString::fromUtf8(zip_error_strerror(&error));
-  zip_error_fini(&error);
+  FZip->zip_error_init_with_code(&error, code);
+  FError = QString::fromUtf8(FZip->zip_error_strerror(&error));
+  FZip->zip_error_fini(&error);
   return false;
 }
 
-qint64 TZipArchive::Count() const { return FArchive ? zip_get_num_entries(FArchive, 0) : 0; }
+qint64 TZipArchive::Count() const { return FArchive ? FZip->zip_get_num_entries(FArchive, 0) : 0; }
 
 bool TZipArchive::Entry(qint64 AIndex, TEntry &AEntry)
 {
   zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(FArchive, zip_uint64_t(AIndex), ZIP_FL_ENC_GUESS, &stat) != 0 ||
+  FZip->zip_stat_init(&stat);
+  if (FZip->zip_stat_index(FArchive, zip_uint64_t(AIndex), ZIP_FL_ENC_GUESS, &stat) != 0 ||
       !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE)) {
     FError = LibraryError();
     return false;
@@ -46,7 +87,7 @@ bool TZipArchive::Entry(qint64 AIndex, TEntry &AEntry)
   AEntry.Size = stat.size;
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(FArchive, zip_uint64_t(AIndex), 0, &system, &attributes) != 0) {
+  if (FZip->zip_file_get_external_attributes(FArchive, zip_uint64_t(AIndex), 0, &system, &attributes) != 0) {
     FError = LibraryError();
     return false;
   }
@@ -61,13 +102,13 @@ bool TZipArchive::Entry(qint64 AIndex, TEntry &AEntry)
 
 qint64 TZipArchive::Locate(const QString &AName, bool AIgnoreCase) const
 {
-  return FArchive ? zip_name_locate(FArchive, AName.toUtf8().constData(), AIgnoreCase ? ZIP_FL_NOCASE : 0) : -1;
+  return FArchive ? FZip->zip_name_locate(FArchive, AName.toUtf8().constData(), AIgnoreCase ? ZIP_FL_NOCASE : 0) : -1;
 }
 
 bool TZipArchive::Read(qint64 AIndex, QIODevice &ATarget, qint64 AMaxBytes, qint64 *ACount)
 {
-  const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(zip_fopen_index(FArchive, zip_uint64_t(AIndex), 0),
-                                                                 &zip_fclose);
+  const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(
+      FZip->zip_fopen_index(FArchive, zip_uint64_t(AIndex), 0), FZip->zip_fclose);
   if (!file) {
     FError = LibraryError();
     return false;
@@ -75,9 +116,9 @@ bool TZipArchive::Read(qint64 AIndex, QIODevice &ATarget, qint64 AMaxBytes, qint
   qint64 count = 0;
   char buffer[64 * 1024];
   while (true) {
-    const zip_int64_t read = zip_fread(file.get(), buffer, sizeof buffer);
+    const zip_int64_t read = FZip->zip_fread(file.get(), buffer, sizeof buffer);
     if (read < 0) {
-      FError = QString::fromUtf8(zip_error_strerror(zip_file_get_error(file.get())));
+      FError = QString::fromUtf8(FZip->zip_error_strerror(FZip->zip_file_get_error(file.get())));
       return false;
     }
     if (read == 0)

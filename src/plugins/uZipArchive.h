@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 class QIODevice;
+struct TZipFunctions;
 struct zip;
 
 // A ZIP archive opened for reading (libzip). Entry names are given as UTF-8 text, guessed from the
@@ -39,6 +40,7 @@ public:
 private:
   QString LibraryError() const;
 
+  const TZipFunctions *FZip = nullptr; // the library's functions, bound when the first archive opens
   zip *FArchive = nullptr;
   QString FError;
 };
