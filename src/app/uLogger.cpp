@@ -49,11 +49,11 @@ QString TDebugLogger::MakeFileName(const QString &AFileName, qint64 AProcessId)
   return folder + QString::asprintf("%s_PID_%lld%s", qUtf8Printable(base), AProcessId, qUtf8Printable(ext));
 }
 
-TDebugLogger::TDebugLogger(const QString &AFileName, bool AUseLog)
+TDebugLogger::TDebugLogger(const QString &AFileName, bool AUseLog, std::future<TLogInfo> ASystemInfo)
     : FFileName(MakeFileName(AFileName, Platform::CurrentProcessId())), FUseLog(AUseLog)
 {
   if (AUseLog)
-    Open();
+    Open(ASystemInfo);
 }
 
 TDebugLogger::~TDebugLogger()
@@ -63,7 +63,7 @@ TDebugLogger::~TDebugLogger()
   Close();
 }
 
-void TDebugLogger::Open()
+void TDebugLogger::Open(std::future<TLogInfo> &ASystemInfo)
 {
   if (FLogOpen)
     return;
@@ -75,7 +75,7 @@ void TDebugLogger::Open()
   Log(Banner);
   Log(QStringLiteral("SESSION START"));
   Log(Banner);
-  LogSystemInfo();
+  LogSystemInfo(ASystemInfo.valid() ? ASystemInfo.get() : GatherLogInfo());
 }
 
 void TDebugLogger::Close()
@@ -147,18 +147,22 @@ TLogInfo TDebugLogger::GatherLogInfo()
   return info;
 }
 
-void TDebugLogger::LogSystemInfo()
+std::future<TLogInfo> TDebugLogger::StartGatheringLogInfo()
+{
+  return std::async(std::launch::async, &TDebugLogger::GatherLogInfo);
+}
+
+void TDebugLogger::LogSystemInfo(const TLogInfo &AInfo)
 {
   if (!FUseLog)
     return;
-  const TLogInfo info = GatherLogInfo();
   Log(QStringLiteral("Process ID: %1").arg(Platform::CurrentProcessId()));
-  Log(u"Název PC: " + info.ComputerName);
-  Log(u"Verze OS: " + info.OSVersion);
-  if (!info.LocalIPs.isEmpty())
-    Log(u"Local IP: " + info.LocalIPs.join(u", "));
-  if (!info.PublicIP.isEmpty())
-    Log(u"Public IP: " + info.PublicIP);
+  Log(u"Název PC: " + AInfo.ComputerName);
+  Log(u"Verze OS: " + AInfo.OSVersion);
+  if (!AInfo.LocalIPs.isEmpty())
+    Log(u"Local IP: " + AInfo.LocalIPs.join(u", "));
+  if (!AInfo.PublicIP.isEmpty())
+    Log(u"Public IP: " + AInfo.PublicIP);
 }
 
 bool TDebugLogger::SendLogFile(const QString &AServerURL)

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <future>
 
 struct TLogInfo {
   QString ComputerName;
@@ -18,7 +19,9 @@ struct TLogInfo {
 // one line: control characters in it are written as escapes (LogSafeText).
 class TDebugLogger {
 public:
-  TDebugLogger(const QString &AFileName, bool AUseLog);
+  // ASystemInfo: the system information for the log's first lines when it is being gathered already
+  // (StartGatheringLogInfo); without it the log gathers it as it opens.
+  TDebugLogger(const QString &AFileName, bool AUseLog, std::future<TLogInfo> ASystemInfo = {});
   ~TDebugLogger();
   TDebugLogger(const TDebugLogger &) = delete;
   TDebugLogger &operator=(const TDebugLogger &) = delete;
@@ -26,7 +29,6 @@ public:
   void Log(const QString &AMsg);
   void Log(const char *AFmt, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
   void Flush();
-  void LogSystemInfo();
   bool SendLogFile(const QString &AServerURL);
 
   QString FileName() const { return FFileName; }
@@ -36,10 +38,13 @@ public:
   // "%s_PID_%d%s" of the given name's folder, base name and extension.
   static QString MakeFileName(const QString &AFileName, qint64 AProcessId);
   static TLogInfo GatherLogInfo();
+  // GatherLogInfo on a thread of its own: it asks a server for the public address.
+  static std::future<TLogInfo> StartGatheringLogInfo();
   static QString LookUpPublicIP();
 
 private:
-  void Open();
+  void Open(std::future<TLogInfo> &ASystemInfo);
+  void LogSystemInfo(const TLogInfo &AInfo);
   void Close();
   void WriteLine(const QString &ALine);
 

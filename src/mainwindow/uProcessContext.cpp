@@ -56,18 +56,28 @@ TProcessContext::~TProcessContext()
   }
 }
 
-void TProcessContext::Open(const QStringList &AEarlierLogLines)
+void TProcessContext::Start()
 {
+  if (std::exchange(FStarted, true))
+    return;
+  // The public address takes a round trip to a server.
+  if (UserSetup().Log.UseLog)
+    FLogInfo = TDebugLogger::StartGatheringLogInfo();
   // The engine reports when it is ready; the windows made meanwhile wait for it.
   if (FEnvironment && !FEnvironment->IsReady())
     FEnvironment->Start([this]() { EnvironmentReady(); });
+}
+
+void TProcessContext::Open(const QStringList &AEarlierLogLines)
+{
+  Start();
   Folders::SetCreateFolders(true);
 
   // The log, with the process id in its name.
   TUserSetup &setup = UserSetup();
   setup.Log.FileName =
       Folders::Combine(Folders::LogsFolder(), QString::fromUtf16(AppConst::ProductFolderName) + u".log");
-  FLogger = std::make_unique<TDebugLogger>(setup.Log.FileName, setup.Log.UseLog);
+  FLogger = std::make_unique<TDebugLogger>(setup.Log.FileName, setup.Log.UseLog, std::move(FLogInfo));
   SetDebugLogger(FLogger.get());
   for (const QString &line : AEarlierLogLines)
     FLogger->Log(line);

@@ -1,14 +1,16 @@
 #pragma once
+#include "app/uLogger.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class QObject;
-class TDebugLogger;
 class TDownloadList;
 class TInternalPages;
 class TFaviconCache;
@@ -33,6 +35,10 @@ public:
   TProcessContext(const TProcessContext &) = delete;
   TProcessContext &operator=(const TProcessContext &) = delete;
 
+  // Starts what takes long and needs no window: the engine environment, which mostly waits for
+  // its helper process, and meanwhile (on a thread of its own) the system information for the
+  // log's first lines. Open does it when it has not been done.
+  void Start();
   // Folders are created from here on; then the log, the version record, the stores and the
   // plugin host with the plugins of the plugins folder. The log starts with AEarlierLogLines, what
   // start-up had to say before it existed (the settings load).
@@ -77,6 +83,8 @@ private:
   void EnvironmentReady();
 
   TWebEnvironment *FEnvironment;
+  bool FStarted = false;
+  std::future<TLogInfo> FLogInfo;
   std::unique_ptr<TDebugLogger> FLogger;
   std::unique_ptr<TFavoritesManager> FFavoritesManager;
   std::unique_ptr<THistoryManager> FHistoryManager;

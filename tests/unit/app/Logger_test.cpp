@@ -18,6 +18,26 @@ QStringList FileLines(const QString &AFileName)
   return lines;
 }
 QString Message(const QString &ALine) { return ALine.section(QStringLiteral(" | "), 1); }
+
+// One run of the log: banners, system information, the lines written, the end line.
+void ExpectSession(const QStringList &lines)
+{
+  ASSERT_GE(lines.size(), 9);
+  const QRegularExpression stamp(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \| )"));
+  for (const QString &line : lines)
+    EXPECT_TRUE(stamp.match(line).hasMatch()) << line.toStdString();
+  EXPECT_EQ(Message(lines[0]), QString(30, u'='));
+  EXPECT_EQ(Message(lines[1]), QStringLiteral("SESSION START"));
+  EXPECT_EQ(Message(lines[2]), QString(30, u'='));
+  EXPECT_EQ(Message(lines[3]), QStringLiteral("Process ID: %1").arg(Platform::CurrentProcessId()));
+  EXPECT_TRUE(Message(lines[4]).startsWith(u"Název PC: "));
+  EXPECT_TRUE(Message(lines[5]).startsWith(u"Verze OS: "));
+  EXPECT_TRUE(lines.contains(lines.filter(u"Public IP: 198.51.100.7").value(0)));
+  EXPECT_EQ(lines.filter(u"Public IP: 198.51.100.7").size(), 1);
+  EXPECT_EQ(Message(lines[lines.size() - 3]), QStringLiteral("STARTUP | NEXT_URL | https://č.cz"));
+  EXPECT_EQ(Message(lines[lines.size() - 2]), QStringLiteral("HOTKEY | Frame=7 | Action=hkaNewTab"));
+  EXPECT_EQ(Message(lines.last()), QStringLiteral("--- Log end ---"));
+}
 } // namespace
 
 TEST(LogFileName, ProcessIdGoesBetweenNameAndExtension)
@@ -45,31 +65,20 @@ TEST(Logger, SessionIsWrittenWithBannersSystemInfoAndTimedLines)
   echo.Start();
   environment.Set("TARVO_PUBLIC_IP_URL", echo.URL(QStringLiteral("/ip")).toUtf8());
 
-  const QString base = environment.Root() + u"/Tarvo.log";
-  QString fileName;
-  {
-    TDebugLogger logger(base, true);
-    fileName = logger.FileName();
-    logger.Log(QStringLiteral("STARTUP | NEXT_URL | https://č.cz"));
-    logger.Log("HOTKEY | Frame=%d | Action=%s", 7, "hkaNewTab");
+  // The system information gathered as the log opens, or beforehand on a thread of its own.
+  for (const bool gatheredBefore : {false, true}) {
+    SCOPED_TRACE(gatheredBefore ? "gathered before" : "gathered on opening");
+    const QString base = environment.Root() + (gatheredBefore ? u"/Early.log" : u"/Tarvo.log");
+    QString fileName;
+    {
+      TDebugLogger logger(base, true, gatheredBefore ? TDebugLogger::StartGatheringLogInfo() : std::future<TLogInfo>());
+      fileName = logger.FileName();
+      logger.Log(QStringLiteral("STARTUP | NEXT_URL | https://č.cz"));
+      logger.Log("HOTKEY | Frame=%d | Action=%s", 7, "hkaNewTab");
+    }
+    EXPECT_EQ(fileName, TDebugLogger::MakeFileName(base, Platform::CurrentProcessId()));
+    ExpectSession(FileLines(fileName));
   }
-  EXPECT_EQ(fileName, TDebugLogger::MakeFileName(base, Platform::CurrentProcessId()));
-  const QStringList lines = FileLines(fileName);
-  ASSERT_GE(lines.size(), 9);
-  const QRegularExpression stamp(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \| )"));
-  for (const QString &line : lines)
-    EXPECT_TRUE(stamp.match(line).hasMatch()) << line.toStdString();
-  EXPECT_EQ(Message(lines[0]), QString(30, u'='));
-  EXPECT_EQ(Message(lines[1]), QStringLiteral("SESSION START"));
-  EXPECT_EQ(Message(lines[2]), QString(30, u'='));
-  EXPECT_EQ(Message(lines[3]), QStringLiteral("Process ID: %1").arg(Platform::CurrentProcessId()));
-  EXPECT_TRUE(Message(lines[4]).startsWith(u"Název PC: "));
-  EXPECT_TRUE(Message(lines[5]).startsWith(u"Verze OS: "));
-  EXPECT_TRUE(lines.contains(lines.filter(u"Public IP: 198.51.100.7").value(0)));
-  EXPECT_EQ(lines.filter(u"Public IP: 198.51.100.7").size(), 1);
-  EXPECT_EQ(Message(lines[lines.size() - 3]), QStringLiteral("STARTUP | NEXT_URL | https://č.cz"));
-  EXPECT_EQ(Message(lines[lines.size() - 2]), QStringLiteral("HOTKEY | Frame=7 | Action=hkaNewTab"));
-  EXPECT_EQ(Message(lines.last()), QStringLiteral("--- Log end ---"));
 }
 
 TEST(Logger, ASecondRunWithTheSameIdAppends)
