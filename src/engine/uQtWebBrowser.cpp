@@ -95,7 +95,14 @@ void CompleteLater(QObject *AContext, TWebBrowser::TCompletionHandler AHandler, 
 
 } // namespace
 
-TQtWebBrowser::TQtWebBrowser(TWebEnvironment *AEnvironment) : FEnvironment(AEnvironment) {}
+TQtWebBrowser::TQtWebBrowser(TWebEnvironment *AEnvironment) : FEnvironment(AEnvironment)
+{
+  // Most pages load within a moment: their host never shows, as each appearance of the bubble
+  // repaints the whole window.
+  FLoadingHostDelay.setSingleShot(true);
+  FLoadingHostDelay.setInterval(LoadingHostDelayMs);
+  FLoadingHostDelay.callOnTimeout(this, [this]() { ShowStatusText(); });
+}
 
 TQtWebBrowser::~TQtWebBrowser()
 {
@@ -217,14 +224,14 @@ void TQtWebBrowser::ConnectPage()
 
 void TQtWebBrowser::ShowStatusText()
 {
-  if (!FStatusBarEnabled || !FView) {
-    if (FStatusBubble)
-      FStatusBubble->ShowText(QString());
+  QString text;
+  if (FStatusBarEnabled && FView)
+    text = !FHoveredLink.isEmpty() ? FHoveredLink : FLoadingHostDelay.isActive() ? QString() : FLoadingHost;
+  if (!FStatusBubble && text.isEmpty())
     return;
-  }
   if (!FStatusBubble)
     FStatusBubble = new TStatusBubble(FView);
-  FStatusBubble->ShowText(FHoveredLink.isEmpty() ? FLoadingHost : FHoveredLink);
+  FStatusBubble->ShowText(text);
 }
 
 void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
@@ -233,6 +240,7 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
   case QWebEngineLoadingInfo::LoadStartedStatus:
     FNavigating = true;
     FLoadingHost = AInfo.url().host();
+    FLoadingHostDelay.start();
     ShowStatusText();
     FNavigationBecameDownload = false;
     if (OnNavigationStarting)
@@ -241,6 +249,7 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
   case QWebEngineLoadingInfo::LoadSucceededStatus: {
     FNavigating = false;
     FLoadingHost.clear();
+    FLoadingHostDelay.stop();
     ShowStatusText();
     CheckZoomFactor();
     const QPointer<TQtWebBrowser> alive(this);
@@ -254,6 +263,7 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
   case QWebEngineLoadingInfo::LoadFailedStatus:
     FNavigating = false;
     FLoadingHost.clear();
+    FLoadingHostDelay.stop();
     ShowStatusText();
     if (std::exchange(FNavigationBecameDownload, false)) {
       if (OnNavigationBecameDownload)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -107,6 +108,8 @@ private:
   bool FStatusBarEnabled = false;
   QString FHoveredLink;
   QString FLoadingHost; // while a document navigation runs
+  static constexpr int LoadingHostDelayMs = 250;
+  QTimer FLoadingHostDelay; // the host shows once it has run out
   QList<TFilter> FFilters;
   QList<QPair<QString, QString>> FProgramScripts; // name and source, until the page exists
   QString FFindText;

@@ -412,8 +412,8 @@ void TMainForm::FormShow()
   StatusBar->setVisible(design.StatusBarVisible);
   pnlFavorite->setVisible(design.BookmarksBarVisible);
   UpdateToggleCaptions();
-  // After the first paint: the request looks up the public address before it returns.
-  QTimer::singleShot(0, this, [this]() { StartServerInfoRequest(); });
+  // Its worker would compete with the first page for the processor.
+  FContext.AfterFirstPage(this, [this]() { StartServerInfoRequest(); });
   StatusBar->SetPanelText(TMainStatusBar::spLaunchMode,
                           AppParams::LaunchModeStatusText(AppParams::LaunchMode()));
   StatusBar->SetBank(AppParams::Bank());
@@ -585,6 +585,7 @@ void TMainForm::StartupPageReady(TBrowserFrame *AFrame, const QString &AURL)
       if (FStartupLoading)
         OpenNextStartupURL();
     });
+  FContext.PageReady();
 }
 
 // ---------------------------------------------------------------------------------------------

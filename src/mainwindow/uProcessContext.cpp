@@ -86,6 +86,9 @@ void TProcessContext::Open(const QStringList &AEarlierLogLines)
   FillAppVersion();
   CreateStores();
   CreateDownloads();
+  FFirstPageTimer.setSingleShot(true);
+  FFirstPageTimer.callOnTimeout([this]() { FirstPageDone(); });
+  FFirstPageTimer.start(FirstPageWaitMs);
 }
 
 void TProcessContext::CreateDownloads()
@@ -139,14 +142,6 @@ void TProcessContext::CreateStores()
       if (listener.Owner)
         listener.Handler(url, index);
   };
-  // A long history takes a while to read: the windows do not wait for it, and the icons of the
-  // addresses visited most follow it, read from disk on a worker as well.
-  FHistoryManager->StartLoadFromFile(FHistoryFileName, [this]() {
-    // Not when the history comes in only with the last save, the cache gone already.
-    if (FFaviconCache)
-      FFaviconCache->PreloadFromDiskInBackground(GetHistoryURLsForPreload(FHistoryManager.get(), 300));
-  });
-
   const QString pluginsFolder = Folders::PluginsFolder();
   FPluginManager = std::make_unique<TPluginManager>(pluginsFolder);
   FPluginManager->LoadPluginsFromFolder(pluginsFolder);
@@ -160,6 +155,38 @@ void TProcessContext::WhenEnvironmentReady(QObject *AOwner, std::function<void()
     return;
   }
   FReadyListeners.append({AOwner, std::move(AHandler)});
+}
+
+void TProcessContext::AfterFirstPage(QObject *AOwner, std::function<void()> AHandler)
+{
+  if (FFirstPageDone) {
+    AHandler();
+    return;
+  }
+  FFirstPageListeners.append({AOwner, std::move(AHandler)});
+}
+
+void TProcessContext::FirstPageDone()
+{
+  if (std::exchange(FFirstPageDone, true))
+    return;
+  FFirstPageTimer.stop();
+  StartHistoryLoad();
+  const auto listeners = std::exchange(FFirstPageListeners, {});
+  for (const auto &listener : listeners)
+    if (listener.Owner)
+      listener.Handler();
+}
+
+void TProcessContext::StartHistoryLoad()
+{
+  // A long history takes a while to read, on a worker; the icons of the addresses visited most
+  // follow it, read from disk on a worker as well. Visits made meanwhile are merged with the file's.
+  FHistoryManager->StartLoadFromFile(FHistoryFileName, [this]() {
+    // Not when the history comes in only with the last save, the cache gone already.
+    if (FFaviconCache)
+      FFaviconCache->PreloadFromDiskInBackground(GetHistoryURLsForPreload(FHistoryManager.get(), 300));
+  });
 }
 
 void TProcessContext::EnvironmentReady()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <future>
@@ -60,6 +61,13 @@ public:
   // AHandler runs on the main thread once the engine environment is ready, at once when it is
   // ready already; not when AOwner is gone by then.
   void WhenEnvironmentReady(QObject *AOwner, std::function<void()> AHandler);
+  // Work that would hold up the first page waits for it (the history's reading among it): AHandler
+  // runs on the main thread once a page of this process has loaded, or FirstPageWaitMs after Open
+  // when none has by then; at once when that is past; not when AOwner is gone by then.
+  void AfterFirstPage(QObject *AOwner, std::function<void()> AHandler);
+  // A window's page has loaded.
+  void PageReady() { FirstPageDone(); }
+  static constexpr int FirstPageWaitMs = 2000;
   // A new main window of this process showing AURL (the start pages when empty); set by whoever
   // keeps the process's windows. Nothing happens until then.
   void SetWindowOpener(std::function<void(const QString &AURL)> AOpener) { FWindowOpener = std::move(AOpener); }
@@ -81,6 +89,8 @@ private:
   // The download list and the "edge:" pages, served through the engine environment.
   void CreateDownloads();
   void EnvironmentReady();
+  void FirstPageDone();
+  void StartHistoryLoad();
 
   TWebEnvironment *FEnvironment;
   bool FStarted = false;
@@ -98,5 +108,8 @@ private:
   QString FHistoryFileName;
   std::function<void(const QString &)> FWindowOpener;
   QList<TListener<std::function<void()>>> FReadyListeners;
+  bool FFirstPageDone = false;
+  QTimer FFirstPageTimer;
+  QList<TListener<std::function<void()>>> FFirstPageListeners;
   QList<TListener<std::function<void(const QString &, int)>>> FFaviconListeners;
 };

@@ -37,9 +37,11 @@
 #include <QWebEngineView>
 #include <httplib.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -98,6 +100,10 @@ void AddPages(httplib::Server &AServer)
     Images.Add(request);
     response.set_content(Png.toStdString(), "image/png");
   });
+  AServer.Get("/slow", [](const httplib::Request &, httplib::Response &response) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    response.set_content("<!doctype html><title>Pomalá</title><p>pomalá", "text/html; charset=utf-8");
+  });
   AServer.Get("/missing.png", [](const httplib::Request &, httplib::Response &response) {
     response.status = 404;
     response.set_content("not here", "text/plain");
@@ -126,6 +132,7 @@ private Q_SLOTS:
   void closingTheWindowWhilePrintingToPdfKeepsThePdf();
   void printSelectionPrintsOnlyTheSelection();
   void hoveredLinkShowsInTheBubble();
+  void aSlowPageShowsItsHostInTheBubbleWhileItLoads();
 
 private:
   QString URL(const char *APath) const { return FHttp.URL(QString::fromLatin1(APath)); }
@@ -347,6 +354,18 @@ void TPageCommandsEngineTest::hoveredLinkShowsInTheBubble()
   QCOMPARE(bubble->geometry().bottom(), view->height() - 1);
   QTest::mouseMove(PageWidget(), Centre("sel") + QPoint(400, 0));
   QTRY_VERIFY_WITH_TIMEOUT(!bubble->isVisible(), PageTimeout);
+}
+
+void TPageCommandsEngineTest::aSlowPageShowsItsHostInTheBubbleWhileItLoads()
+{
+  OpenPage();
+  Active()->Navigate(URL("/slow"));
+  QLabel *bubble = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT((bubble = Active()->findChild<QLabel *>(QStringLiteral("StatusBubble"))) &&
+                               bubble->isVisible() && bubble->text() == QUrl(URL("/slow")).host(),
+                           PageTimeout);
+  QVERIFY(Active()->IsLoading());
+  QTRY_VERIFY_WITH_TIMEOUT(!Active()->IsLoading() && !bubble->isVisible(), PageTimeout);
 }
 
 int main(int argc, char **argv)
