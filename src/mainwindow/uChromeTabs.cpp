@@ -133,6 +133,10 @@ void TChromeTabs::SetTabCaption(int AIndex, const QString &ACaption)
   FTabs[AIndex].Caption = ACaption;
   if (FSizeTabsByContent)
     Relayout(true);
+  // A loading page's title comes in steps (its address first); each repaint of the strip is one
+  // of the whole window, so a spinning tab's caption goes with the spinner's next step or stop.
+  if (FTabs[AIndex].Spinning && FTimer.isActive())
+    return;
   update();
 }
 
