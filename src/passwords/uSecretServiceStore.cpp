@@ -20,11 +20,9 @@
   F(secret_password_store_sync) F(secret_password_clear_sync) F(g_bus_get_sync)                             \
   F(g_dbus_connection_call_sync) F(g_object_unref)
 
-namespace {
+TARVO_LAZY_FUNCTIONS(TSecretFunctions, SECRET_FUNCTIONS)
 
-struct TSecretFunctions {
-  SECRET_FUNCTIONS(TARVO_LAZY_MEMBER)
-};
+namespace {
 
 constexpr char ServiceName[] = "org.freedesktop.secrets";
 
@@ -32,17 +30,11 @@ constexpr char ServiceName[] = "org.freedesktop.secrets";
 // password is first looked up or saved (on the store's worker). Null, logged, when it cannot be.
 const TSecretFunctions *Secret()
 {
-  static TLazyLibrary library(QStringLiteral("secret-1"), 0);
-  static const TSecretFunctions functions = [] {
-    TSecretFunctions bound;
-#define BIND(name) TARVO_LAZY_BIND(library, bound, name)
-    SECRET_FUNCTIONS(BIND)
-#undef BIND
-    if (!library.IsLoaded())
-      LogFmt("PASSWORDS | LIBRARY | FAILED: %s", qUtf8Printable(library.Error()));
-    return bound;
-  }();
-  return library.IsLoaded() ? &functions : nullptr;
+  QString error;
+  const TSecretFunctions *functions = TLazyLibrary::Functions<TSecretFunctions>(QStringLiteral("secret-1"), 0, error);
+  if (!functions)
+    LogFmt("PASSWORDS | LIBRARY | FAILED: %s", qUtf8Printable(error));
+  return functions;
 }
 
 const SecretSchema *Schema()

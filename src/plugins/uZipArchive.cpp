@@ -17,32 +17,7 @@
   F(zip_file_get_external_attributes) F(zip_name_locate) F(zip_fopen_index) F(zip_fclose) F(zip_fread)       \
   F(zip_file_get_error)
 
-struct TZipFunctions {
-  ZIP_FUNCTIONS(TARVO_LAZY_MEMBER)
-};
-
-namespace {
-
-// Only installing a plugin package reads an archive: the library (with its compression and
-// encryption libraries) is opened then. Null, with the reason, when it cannot be.
-const TZipFunctions *Zip(QString &AError)
-{
-  static TLazyLibrary library(QStringLiteral("zip"), 4);
-  static const TZipFunctions functions = [] {
-    TZipFunctions bound;
-#define BIND(name) TARVO_LAZY_BIND(library, bound, name)
-    ZIP_FUNCTIONS(BIND)
-#undef BIND
-    return bound;
-  }();
-  if (!library.IsLoaded()) {
-    AError = library.Error();
-    return nullptr;
-  }
-  return &functions;
-}
-
-} // namespace
+TARVO_LAZY_FUNCTIONS(TZipFunctions, ZIP_FUNCTIONS)
 
 TZipArchive::~TZipArchive()
 {
@@ -57,7 +32,9 @@ QString TZipArchive::LibraryError() const
 
 bool TZipArchive::Open(const QString &AFileName)
 {
-  FZip = Zip(FError);
+  // Only installing a plugin package reads an archive: the library (with its compression and
+  // encryption libraries) is opened then.
+  FZip = TLazyLibrary::Functions<TZipFunctions>(QStringLiteral("zip"), 4, FError);
   if (!FZip)
     return false;
   int code = 0;
