@@ -10,29 +10,28 @@ QString GFontName;
 char16_t GWarning = Glyph::WarningMDL2;
 } // namespace
 
-TIconFontChoice FindIconFont(const QString &AFontFolder)
+bool CheckIconFont(const QString &AFontFolder)
 {
   const QString fluent = QString::fromUtf16(FluentFamily);
   const QString mdl2 = QString::fromUtf16(MDL2Family);
-  if (Platform::FontFamilyInstalled(fluent))
-    return {fluent, Glyph::WarningFluent};
-  if (Platform::FontFamilyInstalled(mdl2))
-    return {mdl2, Glyph::WarningMDL2};
+  if (Platform::FontFamilyInstalled(fluent)) {
+    GFontName = fluent;
+    GWarning = Glyph::WarningFluent;
+    return true;
+  }
+  if (Platform::FontFamilyInstalled(mdl2)) {
+    GFontName = mdl2;
+    GWarning = Glyph::WarningMDL2;
+    return true;
+  }
   const QStringList added =
       Platform::AddPrivateFont(Folders::Combine(AFontFolder, QString::fromUtf16(PrivateFontFile)));
-  if (!added.isEmpty())
-    return {added.first(), Glyph::WarningMDL2}; // our font follows the MDL2 character set
-  return {};
-}
-
-bool CheckIconFont(const QString &AFontFolder) { return UseIconFont(FindIconFont(AFontFolder)); }
-
-bool UseIconFont(const TIconFontChoice &AChoice)
-{
-  GFontName = AChoice.Name;
-  GWarning = AChoice.Warning;
-  if (!GFontName.isEmpty())
+  if (!added.isEmpty()) {
+    GFontName = added.first();
+    GWarning = Glyph::WarningMDL2; // our font follows the MDL2 character set
     return true;
+  }
+  GFontName.clear();
   Platform::ShowErrorMessage(QStringLiteral("Tarvo"),
                              QStringLiteral("Chybí systémový font nutný pro běh aplikace\r\n"
                                             "Segoe Fluent Icons / Segoe MDL2 Assets.\r\n"

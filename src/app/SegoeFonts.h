@@ -33,20 +33,8 @@ inline constexpr char16_t WarningMDL2 = 0xE7BA;
 inline constexpr char16_t WarningFluent = 0xF736;
 } // namespace Glyph
 
-// The font found and the warning sign of its character set; no name when there is none.
-struct TIconFontChoice {
-  QString Name;
-  char16_t Warning = Glyph::WarningMDL2;
-};
-
-// Finds the font (system Fluent, system MDL2, else our private font from AFontFolder, added to the
-// process). Reads the system's font list, which takes a while: safe on any thread, so the start-up
-// runs it while the engine starts.
-TIconFontChoice FindIconFont(const QString &AFontFolder);
-// Takes the font found. With none it shows the error box and returns false; the caller ends the
-// process with exit code 1. Main thread.
-bool UseIconFont(const TIconFontChoice &AChoice);
-// Both at once.
+// Picks the font (system Fluent, system MDL2, else our private font from AFontFolder). With none
+// it shows the error box and returns false; the caller ends the process with exit code 1.
 bool CheckIconFont(const QString &AFontFolder);
 
 QString IconFontName();

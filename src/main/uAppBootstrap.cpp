@@ -24,7 +24,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <future>
 #include <memory>
 
 namespace {
@@ -128,9 +127,8 @@ int RunTarvo(int argc, char **argv)
   if (!qEnvironmentVariableIsSet("QT_WIDGETS_RHI"))
     qputenv("QT_WIDGETS_RHI", "1");
   QApplication application(argc, argv);
-  // Reading the font list takes a while: it runs while the engine starts, below.
-  std::future<IconFont::TIconFontChoice> iconFont = std::async(
-      std::launch::async, IconFont::FindIconFont, Folders::ProgramFilesFolder(Platform::ExecutablePath()));
+  if (!IconFont::CheckIconFont(Folders::ProgramFilesFolder(Platform::ExecutablePath())))
+    return 1;
   const TLaunchMode mode = AppParams::DetectLaunchMode(Platform::ExecutablePath());
   AppParams::SetLaunchMode(mode);
   Platform::SetWindowClassName(AppParams::WindowClassName(mode));
@@ -155,9 +153,6 @@ int RunTarvo(int argc, char **argv)
   // stores, then the profile, whose pages went with the windows.
   TWebEnvironment environment(Folders::BankProfileFolder(AppParams::Bank()));
   TProcessContext context(&environment);
-  context.Start();
-  if (!IconFont::UseIconFont(iconFont.get()))
-    return 1;
   context.Open(settingsLog);
   LogLine(claimLine);
   if (!clearLine.isEmpty())

@@ -56,28 +56,22 @@ TProcessContext::~TProcessContext()
   }
 }
 
-void TProcessContext::Start()
+void TProcessContext::Open(const QStringList &AEarlierLogLines)
 {
-  if (std::exchange(FStarted, true))
-    return;
+  TUserSetup &setup = UserSetup();
   // The public address takes a round trip to a server.
-  if (UserSetup().Log.UseLog)
-    FLogInfo = TDebugLogger::StartGatheringLogInfo();
+  std::future<TLogInfo> logInfo;
+  if (setup.Log.UseLog)
+    logInfo = TDebugLogger::StartGatheringLogInfo();
   // The engine reports when it is ready; the windows made meanwhile wait for it.
   if (FEnvironment && !FEnvironment->IsReady())
     FEnvironment->Start([this]() { EnvironmentReady(); });
-}
-
-void TProcessContext::Open(const QStringList &AEarlierLogLines)
-{
-  Start();
   Folders::SetCreateFolders(true);
 
   // The log, with the process id in its name.
-  TUserSetup &setup = UserSetup();
   setup.Log.FileName =
       Folders::Combine(Folders::LogsFolder(), QString::fromUtf16(AppConst::ProductFolderName) + u".log");
-  FLogger = std::make_unique<TDebugLogger>(setup.Log.FileName, setup.Log.UseLog, std::move(FLogInfo));
+  FLogger = std::make_unique<TDebugLogger>(setup.Log.FileName, setup.Log.UseLog, std::move(logInfo));
   SetDebugLogger(FLogger.get());
   for (const QString &line : AEarlierLogLines)
     FLogger->Log(line);

@@ -1,6 +1,4 @@
 #pragma once
-#include "app/uLogger.h"
-
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -8,10 +6,10 @@
 #include <QTimer>
 
 #include <functional>
-#include <future>
 #include <memory>
 
 class QObject;
+class TDebugLogger;
 class TDownloadList;
 class TInternalPages;
 class TFaviconCache;
@@ -36,13 +34,11 @@ public:
   TProcessContext(const TProcessContext &) = delete;
   TProcessContext &operator=(const TProcessContext &) = delete;
 
-  // Starts what takes long and needs no window: the engine environment, which mostly waits for
-  // its helper process, and meanwhile (on a thread of its own) the system information for the
-  // log's first lines. Open does it when it has not been done.
-  void Start();
-  // Folders are created from here on; then the log, the version record, the stores and the
-  // plugin host with the plugins of the plugins folder. The log starts with AEarlierLogLines, what
-  // start-up had to say before it existed (the settings load).
+  // Starts the engine environment, which mostly waits for its helper process, with the system
+  // information for the log's first lines gathered meanwhile on a thread of its own. Folders are
+  // created from here on; then the log, the version record, the stores and the plugin host with
+  // the plugins of the plugins folder. The log starts with AEarlierLogLines, what start-up had to
+  // say before it existed (the settings load).
   void Open(const QStringList &AEarlierLogLines = {});
 
   TWebEnvironment *Environment() const { return FEnvironment; }
@@ -93,8 +89,6 @@ private:
   void StartHistoryLoad();
 
   TWebEnvironment *FEnvironment;
-  bool FStarted = false;
-  std::future<TLogInfo> FLogInfo;
   std::unique_ptr<TDebugLogger> FLogger;
   std::unique_ptr<TFavoritesManager> FFavoritesManager;
   std::unique_ptr<THistoryManager> FHistoryManager;
