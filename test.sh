@@ -5,13 +5,19 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update"
-# -noreset: the server must not restart between tests, when no client is connected.
-(cd build && xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --output-on-failure --no-tests=error -j2 "$@")
+# Every process of this run carries the mark; one still alive at the end was left behind.
+export TARVO_TEST_RUN="$$-$(date +%s%N)"
+status=0
+# -noreset: the server must not restart between tests, when no client is connected. -r: no
+# auto-repeat, a key press stays one press however long the machine stalls before its release.
+(cd build && xvfb-run -a -s "-screen 0 1600x1000x24 -noreset -r" ctest --output-on-failure --no-tests=error -j2 "$@") ||
+  status=$?
 
 # Then (without arguments; TARVO_SANITIZERS=0 skips it) the unit tests and the fuzz programs are
 # built with clang under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/: the
-# unit tests run there, and every fuzz program over its seed corpus.
-if (($# == 0)) && [ "${TARVO_SANITIZERS:-1}" = 1 ]; then
+# unit tests run there, and every fuzz program over its seed corpus. They need no X server: without
+# one the toolkit's offscreen platform loads no OpenGL driver, whose leaks are no concern of ours.
+if ((status == 0)) && (($# == 0)) && [ "${TARVO_SANITIZERS:-1}" = 1 ]; then
   if [ ! -f build-sanitize/build.ninja ]; then
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
           -DTARVO_SANITIZE=ON -DTARVO_BUILD_FUZZERS=ON -DTARVO_BUILD_BENCH=OFF
@@ -20,6 +26,9 @@ if (($# == 0)) && [ "${TARVO_SANITIZERS:-1}" = 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer-leaks.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizer-undefined.supp
-  cd build-sanitize
-  exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --output-on-failure --no-tests=error -j2 -L "^(unit|fuzz)$"
+  (cd build-sanitize && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure --no-tests=error -j2 -L "^(unit|fuzz)$") ||
+    status=$?
 fi
+
+scripts/leftover-processes.sh "$TARVO_TEST_RUN" || status=1
+exit "$status"

@@ -308,7 +308,7 @@ TEST_F(Banks, ASecondLaunchOpensAWindowOfTheRunningProcessWhichSharesItsStorage)
   EXPECT_EQ(second.ExitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.ExitCode(), 0) << second.Output().toStdString();
   EXPECT_TRUE(WaitForReport(QStringLiteral("cookie=sid=istp42;first=1"))) << Reports().toStdString();
-  EXPECT_TRUE(WaitUntil([&]() { return first.Windows(QStringLiteral("TfrmTarvo")).size() == 2; }));
+  EXPECT_TRUE(WaitUntil([&]() { return first.MainWindows().size() == 2; }));
   // The other bank is a process of its own with a storage of its own.
   TProgramRunner bank1(Exe);
   bank1.Start({QStringLiteral("BANK:1"), u"--url=" + FServer.URL(QStringLiteral("/check"))});
@@ -323,16 +323,24 @@ TEST_F(Banks, ASecondLaunchOpensAWindowOfTheRunningProcessWhichSharesItsStorage)
   EXPECT_TRUE(next.Terminate());
 }
 
+// One press, one window. The new window's blank tab starts with the address being typed in the
+// address overlay, a window of its own a moment later: only main windows count.
 TEST_F(Banks, NewWindowKeyOpensASecondWindowOfTheSameProcess)
 {
   REQUIRE_DISPLAY();
+  WriteSettingsWithLog();
   TProgramRunner bank0(Exe);
   const quint64 window = StartWindow(bank0, 0, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
   TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                                                   QString::number(window), QStringLiteral("key"),
                                                   QStringLiteral("ctrl+n")});
-  EXPECT_TRUE(WaitUntil([&]() { return bank0.Windows(QStringLiteral("TfrmTarvo")).size() == 2; }))
-      << bank0.Output().toStdString();
+  // The new window is whole once its blank page is ready.
+  ASSERT_TRUE(WaitUntil([&]() { return LogOf(bank0).count(u"STARTUP | PAGE_READY | URL=") == 2; }))
+      << LogOf(bank0).toStdString() << bank0.Output().toStdString();
+  EXPECT_EQ(bank0.MainWindows().size(), 2);
+  EXPECT_EQ(LogOf(bank0).count(u"| Action=NewWindow"), 1) << LogOf(bank0).toStdString();
+  EXPECT_TRUE(LogOf(bank0).contains(u"WINDOW | OPEN | 2"));
+  EXPECT_FALSE(LogOf(bank0).contains(u"WINDOW | OPEN | 3"));
   EXPECT_EQ(Endpoints(), 2) << "each window answers for itself";
   EXPECT_TRUE(bank0.Terminate()) << "one signal closes every window";
 }

@@ -138,6 +138,8 @@ TEST_F(CrashSafeStores, StoreWritersKilledAtRandomMomentsKeepEveryFileWhole)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(WriterFolderVariable), folder);
     environment.insert(QString::fromLatin1(WriterRoundVariable), QString::number(lastSaved + 1));
+    // The writer needs no X server of its own: it would start one for every kill.
+    environment.remove(QStringLiteral("DISPLAY"));
     writer.setProcessEnvironment(environment);
     writer.start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=CrashSafeStoresWriter.DISABLED_SavesUntilKilled"),

@@ -20,6 +20,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -126,7 +127,9 @@ public:
     ssize_t count = 0;
     while ((count = ::recv(FHandle, buffer, sizeof(buffer), 0)) > 0)
       answer.append(buffer, count);
-    Closed = count == 0;
+    // A window that closes before it has read all that was sent resets the connection; only the
+    // time-out means it still holds it.
+    Closed = count == 0 || (count < 0 && errno == ECONNRESET);
     return answer;
   }
 
@@ -254,7 +257,7 @@ TEST_F(HostileInput, AStrangersPageGetsNothingButALogLineForEveryPrivilegedMessa
   EXPECT_EQ(Reports(), QStringList{QStringLiteral("after:keep=1;1")}) << "cookies and storage stay";
   EXPECT_EQ(ReadFileBytes(SettingsFile()), FSettings) << "settings unchanged";
   EXPECT_EQ(ProgramFiles(), filesBefore) << "no plugin, marker or data file came or went";
-  EXPECT_EQ(program.Windows(QStringLiteral("TfrmTarvo")).size(), 1) << "no window opened or closed";
+  EXPECT_EQ(program.MainWindows().size(), 1) << "no window opened or closed";
   // No restart: the same process answers, and no other process has written a log.
   EXPECT_EQ(Answer(MessengerFolder::PathOf(found.toULongLong())), found.toULongLong());
   const QStringList logs = QDir(FEnvironment.ProgramData() + u"/Dorvex/Tarvo/Logs").entryList(QDir::Files);
@@ -322,6 +325,6 @@ TEST_F(HostileInput, GarbageOnTheMessengerSocketNeverStopsTheWindowAnswering)
     EXPECT_TRUE(std::all_of(stalled.begin(), stalled.end(), [](const auto &c) { return c->Closed; }));
   }
   EXPECT_EQ(Answer(path), window);
-  EXPECT_EQ(program.Windows(QStringLiteral("TfrmTarvo")).size(), 1);
+  EXPECT_EQ(program.MainWindows().size(), 1);
   EXPECT_TRUE(program.Terminate());
 }

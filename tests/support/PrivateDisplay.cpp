@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,16 +22,23 @@ TPrivateDisplay::TPrivateDisplay() : FSharedDisplay(qgetenv("DISPLAY"))
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0)
     return;
+  const pid_t test = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // The server ends with the test, however the test ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != test)
+      ::_exit(127);
     // -displayfd: the server picks a free number and writes it there once it accepts clients.
     ::fcntl(pipe[1], F_SETFD, 0);
     const int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(quiet, STDOUT_FILENO);
     ::dup2(quiet, STDERR_FILENO);
     const std::string fd = std::to_string(pipe[1]);
+    // -r: no auto-repeat; a test's key press stays one press however long the machine stalls
+    // between its press and its release.
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", ScreenSize, "-nolisten", "tcp", "-noreset",
-             static_cast<char *>(nullptr));
+             "-r", static_cast<char *>(nullptr));
     ::_exit(127);
   }
   ::close(pipe[1]);

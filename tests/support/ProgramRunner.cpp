@@ -1,5 +1,7 @@
 #include "support/ProgramRunner.h"
 
+#include "support/TestProcesses.h"
+
 #include <QElapsedTimer>
 
 #include <csignal>
@@ -11,10 +13,9 @@ TProgramRunner::TProgramRunner(const QString &AProgram) : FProgram(AProgram)
 
 TProgramRunner::~TProgramRunner()
 {
-  if (FProcess.state() != QProcess::NotRunning) {
-    FProcess.kill();
-    FProcess.waitForFinished(10000);
-  }
+  // The engine's helpers and a bank process the program started go with it.
+  TestProcesses::KillGroup(FPid);
+  FProcess.waitForFinished(10000);
 }
 
 void TProgramRunner::Start(const QStringList &AArguments)
@@ -25,8 +26,11 @@ void TProgramRunner::Start(const QStringList &AArguments)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   FProcess.setProcessEnvironment(environment);
   FProcess.setStandardInputFile(QProcess::nullDevice());
+  TestProcesses::EndWithTest(FProcess);
   FProcess.start(FProgram, AArguments);
-  if (!FProcess.waitForStarted(10000))
+  if (FProcess.waitForStarted(10000))
+    FPid = FProcess.processId();
+  else
     FOutput += "could not start " + FProgram.toUtf8() + ": " + FProcess.errorString().toUtf8() + '\n';
 }
 
@@ -69,6 +73,16 @@ QList<quint64> TProgramRunner::Windows(const QString &AClass) const
     if (ok && window)
       windows << window;
   }
+  return windows;
+}
+
+QList<quint64> TProgramRunner::MainWindows() const
+{
+  QList<quint64> windows;
+  for (const quint64 window : Windows(QStringLiteral(".*")))
+    if (Run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_TRANSIENT_FOR")})
+            .contains("not found"))
+      windows << window;
   return windows;
 }
 

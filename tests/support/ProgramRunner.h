@@ -10,12 +10,17 @@ public:
   explicit TProgramRunner(const QString &AProgram);
   ~TProgramRunner();
 
+  // The program leads a process group of its own, which ends with the runner or the test.
   void Start(const QStringList &AArguments = {});
-  qint64 Pid() const { return FProcess.processId(); }
+  qint64 Pid() const { return FPid; }
   // The first window of the process whose class matches, or 0 after ATimeoutMs.
   quint64 WaitForWindow(const QString &AClass, int ATimeoutMs = 60000);
-  // The process's shown windows whose class matches.
+  // The process's shown windows whose class matches. Every window of a process has the same class,
+  // popups and overlays too.
   QList<quint64> Windows(const QString &AClass) const;
+  // The process's shown windows that belong to no other window: its main windows, without the
+  // menus, overlays and notices each of them shows.
+  QList<quint64> MainWindows() const;
   // SIGTERM, then waits for the end; false when it did not end in time.
   bool Terminate(int ATimeoutMs = 60000);
   bool WaitForExit(int ATimeoutMs = 60000);
@@ -30,5 +35,6 @@ public:
 private:
   QString FProgram;
   QProcess FProcess;
+  qint64 FPid = 0;
   QByteArray FOutput;
 };

@@ -1,28 +1,24 @@
 #include "support/SecretService.h"
 
+#include "support/TestProcesses.h"
+
 #include <QDir>
 #include <QFile>
 #include <QThread>
 
-#include <csignal>
-#include <sys/prctl.h>
-
 namespace {
-
-// Ends with the test process however that ends.
-void EndWithParent(QProcess &AProcess)
-{
-  AProcess.setChildProcessModifier([]() { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
 
 void Stop(QProcess &AProcess)
 {
   if (AProcess.state() == QProcess::NotRunning)
     return;
+  const qint64 pid = AProcess.processId();
   AProcess.terminate();
   if (!AProcess.waitForFinished(10000))
     AProcess.kill();
   AProcess.waitForFinished(5000);
+  // What the bus started on demand.
+  TestProcesses::KillGroup(pid);
 }
 
 QByteArray Run(const QString &AProgram, const QStringList &AArguments)
@@ -59,7 +55,7 @@ bool TSecretService::Start(const QString &ARuntimeFolder)
   QFile::setPermissions(ARuntimeFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   qputenv("XDG_RUNTIME_DIR", ARuntimeFolder.toUtf8());
 
-  EndWithParent(FBus);
+  TestProcesses::EndWithTest(FBus);
   FBus.start(QStringLiteral("dbus-daemon"),
              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
   if (!FBus.waitForStarted(30000) || !FBus.waitForReadyRead(30000))
@@ -73,7 +69,7 @@ bool TSecretService::Start(const QString &ARuntimeFolder)
       {QStringLiteral("HOME"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
        QStringLiteral("XDG_RUNTIME_DIR")});
 
-  EndWithParent(FDaemon);
+  TestProcesses::EndWithTest(FDaemon);
   FDaemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   FDaemon.start(QStringLiteral("gnome-keyring-daemon"),
                 {QStringLiteral("--unlock"), QStringLiteral("--components=secrets"), QStringLiteral("--foreground")});

@@ -1,13 +1,21 @@
 #include "support/TestEnvironment.h"
 
+#include "support/TestProcesses.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 static const QByteArray Unset("\0", 1);
 
+namespace {
+constexpr const char *Marker = "TARVO_TEST_ENVIRONMENT";
+}
+
 TTestEnvironment::TTestEnvironment()
 {
+  // Every process started under this environment carries it, wherever it moved since.
+  Set(Marker, Root().toUtf8());
   Set("XDG_CONFIG_HOME", ConfigHome().toUtf8());
   Set("XDG_DATA_HOME", DataHome().toUtf8());
   Set("TARVO_PROGRAMDATA", ProgramData().toUtf8());
@@ -20,6 +28,10 @@ TTestEnvironment::TTestEnvironment()
 
 TTestEnvironment::~TTestEnvironment()
 {
+  // Before the folders go: what the test left running would write into them.
+  const QStringList left = TestProcesses::KillMarked(QByteArray(Marker) + "=" + Root().toUtf8());
+  for (const QString &process : left)
+    qWarning("test environment: killed a process left running: %s", qUtf8Printable(process));
   for (auto it = FSaved.crbegin(); it != FSaved.crend(); ++it) {
     if (it->second == Unset)
       qunsetenv(it->first.constData());
