@@ -18,7 +18,9 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +89,32 @@ QString WindowTitle(quint64 AWindow)
   const QStringList arguments{QStringLiteral("getwindowname"), QString::number(AWindow)};
   return QString::fromUtf8(TProgramRunner::Run(QStringLiteral("xdotool"), arguments).trimmed());
 }
+
+// Counts the opens of one file, by any process, from its construction on.
+class TFileOpenWatch {
+public:
+  explicit TFileOpenWatch(const QString &AFileName) : FHandle(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+  {
+    ::inotify_add_watch(FHandle, QFile::encodeName(AFileName).constData(), IN_OPEN);
+  }
+  ~TFileOpenWatch() { ::close(FHandle); }
+  TFileOpenWatch(const TFileOpenWatch &) = delete;
+  TFileOpenWatch &operator=(const TFileOpenWatch &) = delete;
+
+  int Opens()
+  {
+    alignas(inotify_event) char buffer[4096];
+    ssize_t length = 0;
+    while ((length = ::read(FHandle, buffer, sizeof(buffer))) > 0)
+      for (ssize_t at = 0; at < length; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event *>(buffer + at)->len))
+        FOpens += (reinterpret_cast<inotify_event *>(buffer + at)->mask & IN_OPEN) != 0;
+    return FOpens;
+  }
+
+private:
+  int FHandle;
+  int FOpens = 0;
+};
 
 class Banks : public ::testing::Test {
 protected:
@@ -351,10 +379,12 @@ TEST_F(Banks, ARestartWaitsForTheOldProcessAndAKilledOneLeavesNoLock)
   WriteSettingsWithLog();
   TProgramRunner old(Exe);
   StartWindow(old, 1, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
+  // Every try of the new process opens the lock file: three tries, and it is waiting.
+  TFileOpenWatch lockTries(Folders::BankProfileFolder(1) + u"/tarvo.lock");
   TProgramRunner restarted(Exe);
   restarted.Start({QStringLiteral("BANK:1"), QStringLiteral("--restart")});
-  QThread::msleep(1500);
-  EXPECT_TRUE(restarted.Windows(QStringLiteral("TfrmTarvo")).isEmpty()) << "waits while the old one runs";
+  ASSERT_TRUE(WaitUntil([&]() { return lockTries.Opens() >= 3; }, 30000)) << restarted.Output().toStdString();
+  EXPECT_TRUE(restarted.Windows(QStringLiteral(".*")).isEmpty()) << "waits while the old one runs";
   EXPECT_TRUE(old.Terminate());
   EXPECT_NE(restarted.WaitForWindow(QStringLiteral("TfrmTarvo")), 0u) << restarted.Output().toStdString();
   EXPECT_TRUE(LogOf(restarted).contains(u"STARTUP | PROFILE LOCK | BANK=1 | ACQUIRED AFTER RESTART"))

@@ -210,12 +210,12 @@ TEST_F(Downloads, ProtocolOfAPrintPageIsShownFromDiskInANewTabAndItsTabCloses)
   EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("Protokol_CZ-123456.pdf"));
   EXPECT_EQ(ReadFileBytes(file).toStdString(), PdfBytes);
 
-  // The viewer shows it: no second download, no tab after tab; the window stays.
-  QThread::msleep(10000);
+  // The viewer shows it: no second download, no tab after tab; the window stays. A file tab that
+  // turned into a download again would show no document.
+  EXPECT_TRUE(WaitUntil([&]() { return PageSource().contains(u"application/pdf"); })) << PageSource().toStdString();
   EXPECT_EQ(Log().filter(readyFile).size(), 1) << Log().join(u'\n').toStdString();
   EXPECT_EQ(Requests(QStringLiteral("/doc")), 1);
-  EXPECT_FALSE(FTarvo.Windows(QStringLiteral("TfrmTarvo")).isEmpty());
-  EXPECT_TRUE(PageSource().contains(u"application/pdf")) << PageSource().toStdString();
+  EXPECT_FALSE(FTarvo.MainWindows().isEmpty());
   EXPECT_TRUE(Log().contains(u"DOWNLOAD | DOCUMENT | " + file)) << Log().join(u'\n').toStdString();
   EXPECT_TRUE(FTarvo.Terminate());
 }
@@ -262,12 +262,13 @@ TEST_F(Downloads, AConnectionDroppedMidBodyIsNoDocumentAndTheListShowsTheFailure
   Open(FServer.URL(QStringLiteral("/broken.zip")));
   ASSERT_TRUE(WaitUntil([&]() { return !Log().filter(u"DOWNLOAD | INTERRUPTED | " + DownloadFolder() + u"/broken.zip").isEmpty(); }))
       << Log().join(u'\n').toStdString();
-  QThread::msleep(2000);
+  // Asked for after both failures were handled, the list's page shows once whatever they set off
+  // has run.
+  const QString page = DownloadsPage();
   const QStringList log = Log();
   EXPECT_TRUE(log.filter(QStringLiteral("PAGE_READY | URL=file:")).isEmpty()) << log.join(u'\n').toStdString();
   EXPECT_TRUE(log.filter(QStringLiteral("PLUGIN | DOWNLOAD")).isEmpty());
-  EXPECT_FALSE(FTarvo.Windows(QStringLiteral("TfrmTarvo")).isEmpty());
-  const QString page = DownloadsPage();
+  EXPECT_FALSE(FTarvo.MainWindows().isEmpty());
   EXPECT_TRUE(page.contains(u"broken.zip")) << page.toStdString();
   EXPECT_TRUE(page.contains(u"Selhalo")) << page.toStdString();
   EXPECT_TRUE(page.contains(u"data-action=\"retry\"")) << page.toStdString();

@@ -205,9 +205,12 @@ TEST_F(Keyboard, BackspaceInAFieldEditsAndAltLeftGoesBack)
 {
   // A link over the whole first page: a click follows it as the user does.
   Page("/first", "<a href=\"/form\" style=\"display:block;height:900px\">Formulář</a>");
+  // The page says when its field has the focus.
   Page("/form", "<input id=\"f\" style=\"width:100%;height:300px;font-size:40px\"><script>"
                 "document.getElementById('f').addEventListener('input', function (e) {"
-                " fetch('/value?v=' + encodeURIComponent(e.target.value)); });</script>");
+                " fetch('/value?v=' + encodeURIComponent(e.target.value)); });"
+                "document.getElementById('f').addEventListener('focus', function () { fetch('/value?v=focused'); });"
+                "</script>");
   FServer.Server().Get("/value", [this](const httplib::Request &req, httplib::Response &res) {
     Record(req);
     res.set_content("", "text/plain");
@@ -215,11 +218,21 @@ TEST_F(Keyboard, BackspaceInAFieldEditsAndAltLeftGoesBack)
   const quint64 window = Start({QStringLiteral("/first")});
   ASSERT_NE(window, 0u) << FProgram->Output().toStdString();
   Click(window, PageX, PageY);
-  ASSERT_TRUE(WaitFor([&]() { return Requests().contains(QStringLiteral("/form")); }, 30000));
-  // The form's page has settled.
-  WaitFor([]() { return false; }, 2000);
-
-  Click(window, PageX, PageY);
+  // Loaded: no later click can follow the first page's link.
+  ASSERT_TRUE(WaitFor([&]() { return LogMessages(FLog).contains(u"STARTUP | PAGE_READY | URL=" + FServer.URL(QStringLiteral("/form"))); },
+                      30000))
+      << LogMessages(FLog).join(u'\n').toStdString();
+  // A click into the field gives it the keys. The engine passes a page no click for a moment after
+  // it has loaded (until the new page's input widget is shown; about half a second here): the
+  // click is repeated, as a user would, until the page says the field has the focus. A click into
+  // the focused field changes nothing.
+  ASSERT_TRUE(WaitFor(
+      [&]() {
+        Click(window, PageX, PageY);
+        return WaitFor([&]() { return Requests().contains(QStringLiteral("/value?v=focused")); }, 500);
+      },
+      30000))
+      << Requests().join(u',').toStdString();
   Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window), QStringLiteral("type"),
            QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("abc")});
   ASSERT_TRUE(WaitFor([&]() { return Requests().contains(QStringLiteral("/value?v=abc")); }, 15000))
