@@ -42,6 +42,8 @@ public:
   bool TabSpinning(int AIndex) const;
   void SetTabSpinning(int AIndex, bool ASpinning);
   qreal SpinnerAngle() const { return FSpinnerAngle; }
+  // The clock of the slides and spinners runs: something will be painted again.
+  bool Animating() const { return FTimer.isActive(); }
 
   int ActiveTabIndex() const { return FActive; }
   // Raises OnActiveTabChanged when the active tab changes; an index outside the strip is ignored.

@@ -104,7 +104,8 @@ void TDemoPluginTest::init()
 
 void TDemoPluginTest::cleanup()
 {
-  QTest::qWait(50);
+  // Whatever the window left for deletion goes before the plugin's library is unloaded.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   FContext.reset();
   QDir(Folders::PluginsFolder()).removeRecursively();
 }

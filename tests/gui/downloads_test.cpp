@@ -23,6 +23,7 @@
 #include "ui/uMenuItemPanel.h"
 
 #include <QApplication>
+#include <QJsonObject>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
@@ -250,10 +251,15 @@ private slots:
     QVERIFY(QTest::qWaitFor([&]() { return FHistory->GetAll().size() == 1; }, PageTimeout));
     QCOMPARE(FHistory->GetAll().first().URL, QStringLiteral("http://b.test/beta"));
 
-    // A page outside the scheme is not heard.
+    // A page outside the scheme is not heard. A message of the test's own follows it through the
+    // same channel: once that has arrived, the refused one has been dealt with.
     QVERIFY(Load(*tab, FServer.URL(QStringLiteral("/page"))));
-    Script(*tab, QStringLiteral("chrome.webview.postMessage({type: 'historyClear'})"));
-    QTest::qWait(500);
+    bool probed = false;
+    tab->SetWebMessageHandler(QStringLiteral("testProbe"), wmoAnyPage,
+                              [&probed](const QJsonObject &, const QString &) { probed = true; });
+    Script(*tab, QStringLiteral("chrome.webview.postMessage({type: 'historyClear'});"
+                                "chrome.webview.postMessage({type: 'testProbe'})"));
+    QVERIFY(QTest::qWaitFor([&]() { return probed; }, PageTimeout));
     QCOMPARE(FHistory->GetAll().size(), 1);
   }
 
@@ -307,7 +313,9 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
     QVERIFY(Load(*tab, QStringLiteral("edge://downloads/")));
     QVERIFY(Script(*tab, QStringLiteral("document.body.innerText")).contains(u"návod.zip"));
-    QTest::qWait(1000);
+    // The engine paints the page on its own time; only the picture needs it.
+    if (!qEnvironmentVariableIsEmpty("TARVO_SCREENSHOT"))
+      QTest::qWait(1000);
     Shoot(*tab, tab->frameGeometry());
   }
 };

@@ -350,8 +350,8 @@ void TFavoritesBarTest::clicksOpenTheLinkAsTheKeysSay()
   const QPoint at = a->rect().center();
   QTest::mousePress(a, button, keys, at);
   QTest::mouseMove(a, at + QPoint(4, 2));
+  // The release is handled before it returns: the bar and the window act on it at once.
   QTest::mouseRelease(a, button, keys, at + QPoint(4, 2));
-  QTest::qWait(50);
 
   QCOMPARE(page->Navigations.contains(url), where == u"current");
   QCOMPARE(FWindow.Form->PageCount(), where == u"tab" ? 2 : 1);
@@ -398,7 +398,8 @@ void TFavoritesBarTest::draggingIntoAGapMovesTheFavoriteAndSavesAtOnce()
              {CentreOf(first) + QPoint(10, 0), CentreOf(FWindow.Form->findChild<QWidget *>(QStringLiteral("inlURL")))});
   first = ButtonOf(QStringLiteral("Béčko"));
   DragButton(first, {CentreOf(first) + QPoint(10, 0), CentreOf(ButtonOf(QStringLiteral("Áčko")))});
-  QTest::qWait(50);
+  // A drop moves and saves before the release returns; the bar's rebuild is a call posted to it.
+  QCoreApplication::sendPostedEvents(bar, QEvent::MetaCall);
   QVERIFY(!QFile::exists(BookmarksFile()));
   QCOMPARE(Captions(), (QStringList{QStringLiteral("Béčko"), QStringLiteral("Áčko")}));
 }
@@ -671,14 +672,16 @@ void TFavoritesBarTest::favoriteGoneWhileTheDialogIsOpenIsNotBroughtBack()
 {
   OpenWindow(LinkFolderBank1);
   TFavoritesManager *favorites = FWindow.Context->Favorites();
-  WhenShown<TfrmBookmark>([favorites](TfrmBookmark *ADialog) {
+  bool rebuilt = false;
+  WhenShown<TfrmBookmark>([this, favorites, &rebuilt](TfrmBookmark *ADialog) {
     // Another window removes it meanwhile; the bar is rebuilt under the open dialog.
     favorites->RemoveItem(favorites->FindByURL(QStringLiteral("https://b.test/")));
-    QTest::qWait(50);
+    rebuilt = QTest::qWaitFor([this]() { return Captions() == QStringList{QStringLiteral("Áčko")}; }, 5000);
     ADialog->inlDescription->setText(QStringLiteral("Přejmenováno"));
     QTest::mouseClick(ADialog->btnSave, Qt::LeftButton);
   });
   QTest::mouseClick(ButtonOf(QStringLiteral("Béčko")), Qt::RightButton);
+  QVERIFY(rebuilt);
   QCOMPARE(BarInFile(), (QStringList{QStringLiteral("Áčko|https://a.test/|0"), QStringLiteral("Složka")}));
   QTRY_COMPARE(Captions(), QStringList{QStringLiteral("Áčko")});
 }

@@ -94,7 +94,8 @@ void TMainFormEngineKeysTest::init()
 void TMainFormEngineKeysTest::cleanup()
 {
   FForm.reset();
-  QTest::qWait(50);
+  // What the window left for deletion goes before the stores it may still reach.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   FContext.reset();
 }
 

@@ -346,7 +346,8 @@ void TMainFormKeysTest::feedbackWindowClosesOnceAfterTheSentNotice()
   const int first = feedback->CloseTimerRemaining();
   // A coarse timer may run up to 5 % long.
   QVERIFY2(first > 1000 && first <= 1260, qPrintable(QString::number(first)));
-  QTest::qWait(300);
+  // Time passes without events, so the timer cannot run out meanwhile however long this takes.
+  QTest::qSleep(300);
   browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"feedbackSent\"}"));
   // Counted from the first notice, not restarted by the second.
   QVERIFY2(feedback->CloseTimerRemaining() <= first - 250, qPrintable(QString::number(feedback->CloseTimerRemaining())));

@@ -258,7 +258,8 @@ void TMainFormTabsTest::mixedContentNoticeOncePerPageWhileBlocking()
   // An image is never refused, but the notice depends on the setting, not on a refusal.
   QVERIFY(!browser->SimulateResourceRequest(QStringLiteral("http://plain.test/i.png"), wrkImage));
   QCOMPARE(browser->SimulateResourceRequest(QStringLiteral("http://plain.test/s.js"), wrkScript), block);
-  QTest::qWait(100);
+  // The notice is a call posted to the window; delivered, it has run (the watcher closes the box).
+  QCoreApplication::sendPostedEvents(FWindow.Form.get(), QEvent::MetaCall);
   const QString notice =
       QStringLiteral("Zabezpečení stránky|Některé nezabezpečené prvky stránky byly zablokovány.\r\n\r\n"
                      "Důvod: stránka je HTTPS, ale snažila se načíst HTTP obsah.\r\n"
@@ -270,7 +271,7 @@ void TMainFormTabsTest::mixedContentNoticeOncePerPageWhileBlocking()
   // The next page may show it once more.
   browser->SimulateNavigation(QStringLiteral("https://secure.test/next"));
   browser->SimulateResourceRequest(QStringLiteral("http://plain.test/i.png"), wrkImage);
-  QTest::qWait(100);
+  QCoreApplication::sendPostedEvents(FWindow.Form.get(), QEvent::MetaCall);
   QCOMPARE(watcher.Boxes.size(), block ? 2 : 0);
 }
 
@@ -353,7 +354,7 @@ void TMainFormTabsTest::tabWidthsEqualOrByTitle()
     shortTitle->SimulateTitle(QStringLiteral("A"));
     longTitle->SimulateTitle(QStringLiteral("Přehled"));
     huge->SimulateTitle(QString(80, u'W'));
-    QTest::qWait(200); // tabs slide to their places
+    // TabRect gives the places the tabs slide to, laid out as the titles came.
     TChromeTabs *tabs = Tabs();
     const int a = tabs->TabRect(0).width(), b = tabs->TabRect(1).width(), c = tabs->TabRect(2).width();
     if (byTitle) {
@@ -520,14 +521,19 @@ void TMainFormTabsTest::reloadButtonStopsWhileLoading()
 void TMainFormTabsTest::spinnerTurnsOnlyWhenTheLoadTakesLonger()
 {
   OpenWindow();
-  TFakeWebBrowser *browser = OpenTab(QStringLiteral("https://first.test/"));
-  QTest::qWait(600); // the new tab has slid into place
+  // Laid out at once: a tab still sliding would keep the strip's clock, and the angle, going.
+  Tabs()->BeginUpdate();
+  FWindow.Form->CreateNewTab(QStringLiteral("https://first.test/"));
+  Tabs()->EndUpdate();
+  TFakeWebBrowser *browser = FWindow.Browsers.last();
+  browser->CompleteCreation();
+  browser->SimulateNavigation(QStringLiteral("https://first.test/"));
   const qreal still = Tabs()->SpinnerAngle();
   // A quick load: the spinner comes and goes without turning, and nothing ticks afterwards.
   browser->OnNavigationStarting(QStringLiteral("https://first.test/quick"));
   QVERIFY(Tabs()->TabSpinning(0));
   browser->OnNavigationCompleted(true);
-  QTest::qWait(400);
+  QVERIFY(!Tabs()->Animating());
   QCOMPARE(Tabs()->SpinnerAngle(), still);
   // A slow one turns.
   browser->OnNavigationStarting(QStringLiteral("https://first.test/slow"));

@@ -255,8 +255,8 @@ void TMainFormTest::init()
 void TMainFormTest::cleanup()
 {
   Server.SetGate(true);
-  // Pages closed with their window are deleted on the next pass of the event loop.
-  QTest::qWait(50);
+  // Pages closed before their window are deleted later; they go before the stores they reach.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   FContext.reset();
 }
 
@@ -311,7 +311,9 @@ void TMainFormTest::startAddressOpensOneTabInsteadOfTheStartPages()
   const qsizetype requestsBefore = Server.Requested().size();
   auto form = OpenWindow(u"  \"" + URL("/c") + u"\"  ");
   QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/c")), PageTimeout);
-  QTest::qWait(500);
+  // The page's readiness has been reported; a start page would follow it as a call posted to the
+  // window, which is now delivered.
+  QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
   QCOMPARE(form->PageCount(), 1);
   QVERIFY(!Server.Requested().mid(requestsBefore).contains(QStringLiteral("/a")));
   QVERIFY(!SessionLog().contains(QStringLiteral("STARTUP | INDEX/COUNT | 0/2")));
@@ -447,7 +449,10 @@ void TMainFormTest::serverInfoShowsTheNewVersionAndWarningButtons()
 {
   auto form = OpenWindow(URL("/a"));
   QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/a")), PageTimeout);
-  QTest::qWait(300);
+  // The answer has been applied once this is logged; the notices it brings are events posted to the
+  // window, which are now delivered.
+  QTRY_VERIFY_WITH_TIMEOUT(SessionLog().contains(QStringLiteral("SERVER | GET_NEW_VERSION | NOT_FOUND")), PageTimeout);
+  QCoreApplication::sendPostedEvents(form.get());
   for (const char *button : {"btnNewVer", "btnWarning", "btnPluginInfo"})
     QVERIFY2(!Button(*form, button)->isVisible(), button);
 

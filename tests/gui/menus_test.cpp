@@ -33,8 +33,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <qrencode.h>
 
@@ -453,9 +455,19 @@ void TMenusTest::copyToastOnlyAfterTheClipboardChanged()
       return w->isVisible() && label && label->text() == u"Vybraný text byl zkopírován";
     });
   };
+  const auto waits = [this]() {
+    return FWindow.Form->PageCommands()->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+  };
+  const QList<QTimer *> before = waits();
   FWindow.Form->PageCommands()->Copy();
   QCOMPARE(browser->Calls.last(), QStringLiteral("EditCommand:%1").arg(int(ecCopy)));
-  QTest::qWait(1300);
+  // The copy waits for the clipboard with a timer of its own; once that has run out and gone, no
+  // toast can come from it any more.
+  QList<QTimer *> started = waits();
+  started.removeIf([&before](QTimer *ATimer) { return before.contains(ATimer); });
+  QCOMPARE(started.size(), 1);
+  const QPointer<QTimer> wait = started.first();
+  QTRY_VERIFY_WITH_TIMEOUT(wait.isNull(), 10000);
   QVERIFY(!toastShown());
 
   FWindow.Form->PageCommands()->Copy();

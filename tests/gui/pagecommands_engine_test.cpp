@@ -38,10 +38,10 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -78,6 +78,28 @@ struct TImageRequests {
 TImageRequests Images;
 const QByteArray Png = ImagePng();
 
+// Holds the slow page's answer until the test lets it go, so the page is still loading for as long
+// as the test looks at it.
+struct TSlowPageGate {
+  std::mutex Lock;
+  std::condition_variable Released;
+  bool Open = true;
+
+  void Set(bool AOpen)
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    Open = AOpen;
+    Released.notify_all();
+  }
+  void Wait()
+  {
+    std::unique_lock<std::mutex> guard(Lock);
+    Released.wait_for(guard, std::chrono::seconds(60), [this]() { return Open; });
+  }
+};
+
+TSlowPageGate SlowPage;
+
 void AddPages(httplib::Server &AServer)
 {
   AServer.Get("/page", [](const httplib::Request &, httplib::Response &response) {
@@ -101,7 +123,7 @@ void AddPages(httplib::Server &AServer)
     response.set_content(Png.toStdString(), "image/png");
   });
   AServer.Get("/slow", [](const httplib::Request &, httplib::Response &response) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    SlowPage.Wait();
     response.set_content("<!doctype html><title>Pomalá</title><p>pomalá", "text/html; charset=utf-8");
   });
   AServer.Get("/missing.png", [](const httplib::Request &, httplib::Response &response) {
@@ -167,8 +189,10 @@ void TPageCommandsEngineTest::init()
 
 void TPageCommandsEngineTest::cleanup()
 {
+  SlowPage.Set(true);
   FForm.reset();
-  QTest::qWait(50);
+  // What the window left for deletion goes before the stores it may still reach.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   FContext.reset();
 }
 
@@ -359,12 +383,14 @@ void TPageCommandsEngineTest::hoveredLinkShowsInTheBubble()
 void TPageCommandsEngineTest::aSlowPageShowsItsHostInTheBubbleWhileItLoads()
 {
   OpenPage();
+  SlowPage.Set(false);
   Active()->Navigate(URL("/slow"));
   QLabel *bubble = nullptr;
   QTRY_VERIFY_WITH_TIMEOUT((bubble = Active()->findChild<QLabel *>(QStringLiteral("StatusBubble"))) &&
                                bubble->isVisible() && bubble->text() == QUrl(URL("/slow")).host(),
                            PageTimeout);
   QVERIFY(Active()->IsLoading());
+  SlowPage.Set(true);
   QTRY_VERIFY_WITH_TIMEOUT(!Active()->IsLoading() && !bubble->isVisible(), PageTimeout);
 }
 

@@ -15,6 +15,7 @@
 #include "mainwindow/uProcessContext.h"
 #include "passwords/uPasswordBar.h"
 #include "passwords/uPasswordChooser.h"
+#include "passwords/uPasswordManager.h"
 #include "passwords/uSavedSitesPopup.h"
 #include "passwords/uSecretServiceStore.h"
 #include "passwords/uTabPasswords.h"
@@ -105,6 +106,10 @@ private:
   bool Submit(TBrowserFrame *AFrame, const QString &AUser, const QString &APassword);
   // The sign-in form of the shown page reached the tab's part, so a fill would have been asked for.
   bool FormSeen(TBrowserFrame *AFrame);
+  // The store has answered every call made before this one: it answers them one by one, in order.
+  bool StoreAnsweredEarlierCalls();
+  // The kinds of the program's messages that reach the tab's part from now on, once it has them.
+  std::shared_ptr<QStringList> HeardByTabPasswords(TBrowserFrame *AFrame);
   QList<TSecretService::TItem> SavedItems() const;
 
   TLocalHttpServer &FHttps;
@@ -124,7 +129,8 @@ void TPasswordsTest::init()
 
 void TPasswordsTest::cleanup()
 {
-  QTest::qWait(50);
+  // What the windows left for deletion goes before the stores it may still reach.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   FContext.reset();
 }
 
@@ -173,6 +179,29 @@ bool TPasswordsTest::FormSeen(TBrowserFrame *AFrame)
   return QTest::qWaitFor([&]() { return TTabPasswords::Of(AFrame)->ShowsKeyIcon(); }, PageTimeout);
 }
 
+bool TPasswordsTest::StoreAnsweredEarlierCalls()
+{
+  // Shared: an answer that comes after the time-out finds it still there.
+  auto answered = std::make_shared<bool>(false);
+  FContext->Passwords()->Store().Find(Origin(), [answered](TPasswordStoreResult, const QList<TSavedLogin> &) {
+    *answered = true;
+  });
+  return QTest::qWaitFor([&]() { return *answered; }, PageTimeout);
+}
+
+std::shared_ptr<QStringList> TPasswordsTest::HeardByTabPasswords(TBrowserFrame *AFrame)
+{
+  auto heard = std::make_shared<QStringList>();
+  TWebBrowser *browser = AFrame->Browser();
+  browser->OnProgramMessage = [heard, passOn = browser->OnProgramMessage](const QString &AKind, const QString &AData,
+                                                                          const QString &ASource) {
+    if (passOn)
+      passOn(AKind, AData, ASource);
+    *heard << AKind;
+  };
+  return heard;
+}
+
 QList<TSecretService::TItem> TPasswordsTest::SavedItems() const
 {
   return TSecretService::Search({QStringLiteral("bank"), QStringLiteral("0"), QStringLiteral("origin"), Origin()});
@@ -205,10 +234,11 @@ void TPasswordsTest::submittedPasswordIsSavedAndFilledOnlyOnItsOrigin()
   QVERIFY(Load(frame, URL("/login")));
   QTRY_COMPARE_WITH_TIMEOUT(Fields(frame), u"\"novak|" + Password + u'"', PageTimeout);
 
-  // Another origin gets nothing, though its form was seen.
+  // Another origin gets nothing, though its form was seen. Its look-up has been answered, so a fill
+  // would have been sent before the fields are read.
   QVERIFY(Load(frame, OtherOriginURL("/login")));
   QVERIFY(FormSeen(frame));
-  QTest::qWait(1500);
+  QVERIFY(StoreAnsweredEarlierCalls());
   QCOMPARE(Fields(frame), QStringLiteral("\"|\""));
 }
 
@@ -246,9 +276,13 @@ void TPasswordsTest::autofillOffFillsNothing()
   passwords->Bar()->btnSave->click();
   QTRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 1, PageTimeout);
 
+  // The key icon stays from the save, so the form's message is waited for itself; after it, a
+  // look-up it might have started has been answered.
+  std::shared_ptr<QStringList> heard = HeardByTabPasswords(frame);
   QVERIFY(Load(frame, URL("/login")));
+  QVERIFY(QTest::qWaitFor([&]() { return heard->contains(QStringLiteral("form")); }, PageTimeout));
   QVERIFY(FormSeen(frame));
-  QTest::qWait(1500);
+  QVERIFY(StoreAnsweredEarlierCalls());
   QCOMPARE(Fields(frame), QStringLiteral("\"|\""));
 
   // A tab made after the setting is back on fills the same page.
@@ -266,8 +300,12 @@ void TPasswordsTest::savePasswordOffShowsNoBar()
   TBrowserFrame *frame = ActiveFrame(*form);
   QVERIFY(Load(frame, URL("/login")));
   QVERIFY(FormSeen(frame));
+  // Once the submission has reached the tab's part, a look-up it might have started has been
+  // answered after the store answers the test.
+  std::shared_ptr<QStringList> heard = HeardByTabPasswords(frame);
   QVERIFY(Submit(frame, QStringLiteral("novak"), Password));
-  QTest::qWait(1500);
+  QVERIFY(QTest::qWaitFor([&]() { return heard->contains(QStringLiteral("submit")); }, PageTimeout));
+  QVERIFY(StoreAnsweredEarlierCalls());
   TTabPasswords *passwords = TTabPasswords::Of(frame);
   QVERIFY(!passwords->Bar() || !passwords->Bar()->isVisible());
   QCOMPARE(SavedItems().size(), 0);
@@ -297,12 +335,15 @@ void TPasswordsTest::severalAccountsOfferAChooserAndFramesGetNothing()
   rows[1]->click();
   QTRY_COMPARE_WITH_TIMEOUT(Fields(frame), u"\"svoboda|" + Password + u"svoboda\"", PageTimeout);
 
-  // The same site's form inside a frame is never filled.
+  // The same site's form inside a frame is never filled. Once the frame's document has loaded, any
+  // script of the program in it has run; what it started at the store has been answered once the
+  // store answers the test.
   QVERIFY(Load(frame, URL("/framed")));
   const QString inner = QStringLiteral("(function(){var d=document.getElementById('inner').contentDocument;"
-                                       "return d && d.getElementById('pass') ? 'ready:' + d.getElementById('pass').value : 'wait';})()");
+                                       "return d && d.readyState === 'complete' && d.getElementById('pass') ?"
+                                       " 'ready:' + d.getElementById('pass').value : 'wait';})()");
   QTRY_VERIFY_WITH_TIMEOUT(Eval(frame, inner).startsWith(u"\"ready:"), PageTimeout);
-  QTest::qWait(1500);
+  QVERIFY(StoreAnsweredEarlierCalls());
   QCOMPARE(Eval(frame, inner), QStringLiteral("\"ready:\""));
 }
 

@@ -212,7 +212,8 @@ private slots:
         menus << menu;
     for (const QPointer<TfrmBaseMenu> &menu : menus)
       delete menu.data();
-    QTest::qWait(20);
+    // Menus that released themselves go while their log is still captured.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Log.reset();
     LogFolder.reset();
     Platform::OverrideCompositor(std::nullopt);
@@ -453,14 +454,14 @@ private slots:
     QVERIFY(timer);
     QCOMPARE(timer->interval(), 150);
 
-    // In and out again before the timer runs out: nothing opens, however long one waits then.
+    // In and out again before the timer runs out: the timer stops, and only the timer opens a
+    // submenu, so nothing opens however long one waits then.
     qsizetype before = Log->Lines().size();
     Hover(row);
     QVERIFY(timer->isActive());
     QVERIFY(!menu->SubMenu());
     Hover(Row(menu, 1));
     QVERIFY(!timer->isActive());
-    QTest::qWait(300);
     QVERIFY(!menu->SubMenu());
     QVERIFY(LogLinesFrom(before).filter(u"SUBMENU_OPEN"_qs).isEmpty());
     QVERIFY(LogLinesFrom(before).filter(u"SUBMENU_TIMER"_qs).isEmpty());
@@ -489,8 +490,8 @@ private slots:
     QVERIFY(first);
     const qsizetype before = Log->Lines().size();
     Hover(SubMenuRow(menu, 1));
+    // No timer runs, and only the timer would change the submenu.
     QVERIFY(!SubMenuTimer(menu)->isActive());
-    QTest::qWait(300);
     QCOMPARE(menu->SubMenu(), first);
     QCOMPARE(LogLinesFrom(before), QStringList({u"SUBMENU_ENTER | ITEM="_qs + Pointer(SubMenuRow(menu, 1)),
                                                 u"SUBMENU_ENTER | FSubMenu | ASSIGNED"_qs}));

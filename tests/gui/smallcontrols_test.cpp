@@ -507,7 +507,8 @@ private slots:
 
     QVERIFY(!form->btnCancel->isVisible());
     QVERIFY(!form->close());
-    QTest::qWait(20);
+    // A window that closes is deleted later; any such deletion happens here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(form && form->isVisible());
     QVERIFY(shadow->isVisible());
     QVERIFY(!form->CancelRequested());
