@@ -19,7 +19,9 @@ status=0
 # one the toolkit's offscreen platform loads no OpenGL driver, whose leaks are no concern of ours.
 if ((status == 0)) && (($# == 0)) && [ "${TARVO_SANITIZERS:-1}" = 1 ]; then
   if [ ! -f build-sanitize/build.ninja ]; then
+    # Line tables are all a sanitizer's report needs; -O1 keeps its stack traces whole.
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
           -DTARVO_SANITIZE=ON -DTARVO_BUILD_FUZZERS=ON -DTARVO_BUILD_BENCH=OFF
   fi
   cmake --build build-sanitize --target unit_tests fuzzers

@@ -437,7 +437,8 @@ TEST(SettingsValues, IsAdminOnlyWhereTheFileHasIt)
     EXPECT_EQ(setup.IsAdminStored, c.Stored);
     const QByteArray written = SettingsDocument(setup, Maximized);
     EXPECT_EQ(written.contains("<isAdmin>"), c.Stored);
-    if (c.Stored)
+    if (c.Stored) {
       EXPECT_TRUE(written.contains(c.IsAdmin ? "<isAdmin>1</isAdmin>" : "<isAdmin>0</isAdmin>"));
+    }
   }
 }

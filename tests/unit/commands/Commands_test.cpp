@@ -64,8 +64,9 @@ TEST(MainActions, OnlyKeysOutsideTheKeyTableAreLiveShortcuts)
     live << action->objectName();
   EXPECT_EQ(live, (QStringList{"actPageCut", "actPageCopy", "actPagePaste", "actPageSelectAll", "actPageSaveAs"}));
   for (const QAction *action : actions.All())
-    if (!action->shortcut().isEmpty() && !live.contains(action->objectName()))
+    if (!action->shortcut().isEmpty() && !live.contains(action->objectName())) {
       EXPECT_TRUE(TMainActions::InKeyTable(action->shortcut())) << action->objectName().toStdString();
+    }
 }
 
 TEST(MainActions, KeyboardCommandActionsGoToTheDispatcher)

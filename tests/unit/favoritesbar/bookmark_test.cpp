@@ -115,10 +115,12 @@ TEST(BookmarkDialog, ChosenPictureBecomesACentredTransparentIcon)
     const int middle = c.Rows.at(c.Rows.size() / 2);
     EXPECT_EQ(qAlpha(icon.pixel(c.Left, middle)), 255);
     EXPECT_EQ(qAlpha(icon.pixel(c.Right, middle)), 255);
-    if (c.Left > 0)
+    if (c.Left > 0) {
       EXPECT_EQ(qAlpha(icon.pixel(c.Left - 1, middle)), 0);
-    if (c.Right < 15)
+    }
+    if (c.Right < 15) {
       EXPECT_EQ(qAlpha(icon.pixel(c.Right + 1, middle)), 0);
+    }
   }
   EXPECT_TRUE(BookmarkIcon::ToIconPng(QImage(), 16).isEmpty());
 }
@@ -147,8 +149,9 @@ TEST(BookmarkDialog, PicturesAreReadByTheirKindAndUnreadableOnesGiveNothing)
     }
     const QImage read = BookmarkIcon::LoadPicture(name);
     EXPECT_EQ(!read.isNull(), c.Readable);
-    if (c.Readable)
+    if (c.Readable) {
       EXPECT_EQ(read.size(), picture.size());
+    }
     EXPECT_EQ(BookmarkIcon::ToIconPng(read, 16).isEmpty(), !c.Readable);
   }
 }
@@ -186,7 +189,8 @@ TEST(BookmarkDialog, ResultsChangeTheFavoritesAndSaveThem)
     manager.AddLink(QStringLiteral("B"), QStringLiteral("https://b.test/"), 1, TFavoritesArea::faBar);
     EXPECT_TRUE(BookmarkEditing::ApplyResult(manager, c.Data, c.Result));
     EXPECT_EQ(QFile::exists(fileName), !c.Bar.isEmpty());
-    if (!c.Bar.isEmpty())
+    if (!c.Bar.isEmpty()) {
       EXPECT_EQ(BarOf(fileName), c.Bar);
+    }
   }
 }
