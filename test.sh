@@ -8,28 +8,43 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking
 # Every process of this run carries the mark; one still alive at the end was left behind.
 export TARVO_TEST_RUN="$$-$(date +%s%N)"
 status=0
-# -noreset: the server must not restart between tests, when no client is connected. -r: no
-# auto-repeat, a key press stays one press however long the machine stalls before its release.
-(cd build && xvfb-run -a -s "-screen 0 1600x1000x24 -noreset -r" ctest --output-on-failure --no-tests=error -j2 "$@") ||
-  status=$?
 
 # Then (without arguments; TARVO_SANITIZERS=0 skips it) the unit tests and the fuzz programs are
 # built with clang under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/: the
-# unit tests run there, and every fuzz program over its seed corpus. They need no X server: without
-# one the toolkit's offscreen platform loads no OpenGL driver, whose leaks are no concern of ours.
-if ((status == 0)) && (($# == 0)) && [ "${TARVO_SANITIZERS:-1}" = 1 ]; then
+# unit tests run there, and every fuzz program over its seed corpus. The build runs beside the
+# first stage, at the lowest priority: those tests mostly wait for the engine's processes.
+sanitize=0
+if (($# == 0)) && [ "${TARVO_SANITIZERS:-1}" = 1 ]; then
+  sanitize=1
   if [ ! -f build-sanitize/build.ninja ]; then
     # Line tables are all a sanitizer's report needs; -O1 keeps its stack traces whole.
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
           -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
           -DTARVO_SANITIZE=ON -DTARVO_BUILD_FUZZERS=ON -DTARVO_BUILD_BENCH=OFF
   fi
-  cmake --build build-sanitize --target unit_tests fuzzers
-  export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
-  export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer-leaks.supp:print_suppressions=0
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizer-undefined.supp
-  (cd build-sanitize && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure --no-tests=error -j2 -L "^(unit|fuzz)$") ||
-    status=$?
+  nice -n 19 cmake --build build-sanitize --target unit_tests fuzzers >build-sanitize/build.log 2>&1 &
+  sanitize_build=$!
+fi
+
+# -noreset: the server must not restart between tests, when no client is connected. -r: no
+# auto-repeat, a key press stays one press however long the machine stalls before its release.
+(cd build && xvfb-run -a -s "-screen 0 1600x1000x24 -noreset -r" ctest --output-on-failure --no-tests=error -j2 "$@") ||
+  status=$?
+
+if ((sanitize)); then
+  if ! wait "$sanitize_build"; then
+    tail -n 60 build-sanitize/build.log
+    echo "test.sh: the sanitizer build failed, see build-sanitize/build.log" >&2
+    status=1
+  elif ((status == 0)); then
+    export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+    export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer-leaks.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizer-undefined.supp
+    # No X server: without one the toolkit's offscreen platform loads no OpenGL driver, whose
+    # allocations are no concern of ours and whose name is gone by the time the leaks are counted.
+    (cd build-sanitize && env -u DISPLAY -u WAYLAND_DISPLAY \
+       ctest --output-on-failure --no-tests=error -j2 -L "^(unit|fuzz)$") || status=$?
+  fi
 fi
 
 scripts/leftover-processes.sh "$TARVO_TEST_RUN" || status=1

@@ -409,8 +409,10 @@ TEST_F(Banks, ALaunchWhoseHolderDoesNotAnswerSaysSoAndEndsWithAnError)
   TProfileLock probe;
   ASSERT_TRUE(probe.TryLock(lockFile));
   probe.Unlock();
+  // Without a fork: the process that holds the lock is the one the test ends.
   QProcess holder;
-  holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), lockFile, QStringLiteral("sleep"), QStringLiteral("300")});
+  holder.start(QStringLiteral("flock"),
+               {QStringLiteral("--no-fork"), QStringLiteral("-x"), lockFile, QStringLiteral("sleep"), QStringLiteral("300")});
   ASSERT_TRUE(WaitUntil([&]() {
     TProfileLock lock;
     return !lock.TryLock(lockFile);

@@ -157,6 +157,8 @@ private:
   TLocalHttpServer &FHttps;
   std::unique_ptr<TWebEnvironment> FBank0;
   std::unique_ptr<TWebEnvironment> FBank1;
+  // One tab for the script rows, its page loaded anew for each: a tab's start costs a process.
+  std::unique_ptr<TTab> FScriptTab;
 };
 
 void TBrowserEngineTest::initTestCase()
@@ -173,6 +175,7 @@ void TBrowserEngineTest::cleanup() { SetDefaultSettings(UserSetup()); }
 void TBrowserEngineTest::cleanupTestCase()
 {
   // Pages are gone with their tabs; the profiles go last.
+  FScriptTab.reset();
   FBank1.reset();
   FBank0.reset();
 }
@@ -356,7 +359,11 @@ void TBrowserEngineTest::scriptOutcomes()
   QFETCH(QString, script);
   QFETCH(int, errorCode);
   QFETCH(QString, json);
-  TTab tab(FBank0.get());
+  if (!FScriptTab)
+    FScriptTab = std::make_unique<TTab>(FBank0.get());
+  TTab &tab = *FScriptTab;
+  tab.ScriptResults.clear();
+  tab.ScriptErrors.clear();
   QVERIFY(tab.Load(FHttp.URL(page)));
   const TTab::TScriptOutcome outcome = tab.Run(script);
   QCOMPARE(outcome.Json, json);

@@ -1,11 +1,14 @@
 #include "support/MakerServerProcess.h"
 
+#include "support/TestProcesses.h"
+
 #include <QRegularExpression>
 
 TMakerServerProcess::TMakerServerProcess(const QStringList &AArguments)
 {
   FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   FProcess.setStandardInputFile(QProcess::nullDevice());
+  TestProcesses::EndWithTest(FProcess);
   FProcess.start(Program(), QStringList{QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
                                         QStringLiteral("--port"), QStringLiteral("0")} +
                                 AArguments);

@@ -17,6 +17,16 @@ QByteArray ReadProcFile(qint64 APid, const char *AName)
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+qint64 ParentOf(qint64 APid)
+{
+  // "pid (name) state ppid ...": the name may hold spaces and brackets, the last ')' ends it.
+  const QByteArray stat = ReadProcFile(APid, "stat");
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+// This process's own children are not counted: they end with it (the engine's helpers lose their
+// channel to it, the others are its QProcess objects' or die with it by the kernel's hand).
 QList<qint64> Marked(const QByteArray &AEntry)
 {
   QList<qint64> found;
@@ -24,7 +34,7 @@ QList<qint64> Marked(const QByteArray &AEntry)
   for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     bool number = false;
     const qint64 pid = name.toLongLong(&number);
-    if (number && pid != self && ReadProcFile(pid, "environ").split('\0').contains(AEntry))
+    if (number && pid != self && ReadProcFile(pid, "environ").split('\0').contains(AEntry) && ParentOf(pid) != self)
       found << pid;
   }
   return found;
@@ -54,6 +64,10 @@ void KillGroup(qint64 APid)
 
 QStringList KillMarked(const QByteArray &AEntry)
 {
+  // An engine helper ends a moment after its browser: only what outlives that is left behind.
+  const QDeadlineTimer grace(1000);
+  while (!Marked(AEntry).isEmpty() && !grace.hasExpired())
+    QThread::msleep(20);
   QStringList killed;
   for (const qint64 pid : Marked(AEntry)) {
     killed << QString::number(pid) + u' ' + QString::fromLocal8Bit(ReadProcFile(pid, "cmdline").replace('\0', ' ').trimmed());

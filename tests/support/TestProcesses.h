@@ -11,9 +11,9 @@ namespace TestProcesses {
 void EndWithTest(QProcess &AProcess);
 // SIGKILL to the group APid leads: whatever that process started and left behind.
 void KillGroup(qint64 APid);
-// SIGKILL to every other process whose environment holds AEntry ("NAME=value"), also those that
-// left their group (a detached start makes a session of its own); waits until they are gone.
-// Their pids and command lines.
+// SIGKILL to every other process whose environment holds AEntry ("NAME=value") and that has not
+// ended by itself a few seconds later, also one that left its group (a detached start makes a
+// session of its own); waits until they are gone. Their pids and command lines.
 QStringList KillMarked(const QByteArray &AEntry);
 
 } // namespace TestProcesses
