@@ -23,14 +23,8 @@ QString Xdotool(const QStringList &AArguments)
 // The HTML of the bank's active page, through the messenger as the receipts application asks.
 QString ActivePageSource()
 {
-  QProcess msg;
-  msg.start(QStringLiteral(TARVO_BINARY_DIR "/tarvo-msg"), {QStringLiteral("source"), QStringLiteral("0")});
-  if (!msg.waitForFinished(20000)) {
-    msg.kill();
-    msg.waitForFinished();
-    return {};
-  }
-  return msg.exitCode() == 0 ? QString::fromUtf8(msg.readAllStandardOutput()) : QString();
+  return QString::fromUtf8(TProgramRunner::Run(QStringLiteral(TARVO_BINARY_DIR "/tarvo-msg"),
+                                               {QStringLiteral("source"), QStringLiteral("0")}, 20000));
 }
 
 } // namespace
