@@ -87,7 +87,7 @@ QByteArray WindowProperty(quint64 AWindow, const QString &AName)
 QString WindowTitle(quint64 AWindow)
 {
   const QStringList arguments{QStringLiteral("getwindowname"), QString::number(AWindow)};
-  return QString::fromUtf8(TProgramRunner::Run(QStringLiteral("xdotool"), arguments).trimmed());
+  return TProgramRunner::Xdotool(arguments);
 }
 
 // Counts the opens of one file, by any process, from its construction on.
@@ -295,9 +295,8 @@ TEST_F(Banks, AnISTPPageInBank1GivesTheEmissionTitleAndIconUntilItsTabCloses)
   EXPECT_NE(emissionIcon, plainIcon);
 
   // Ctrl+W closes the active tab, the ISTP page.
-  TProgramRunner::Run(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window),
-                       QStringLiteral("key"), QStringLiteral("ctrl+w")});
+  TProgramRunner::Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window),
+                           QStringLiteral("key"), QStringLiteral("ctrl+w")});
   EXPECT_TRUE(WaitUntil([&]() { return WindowTitle(window) == u"Tarvo"; }))
       << WindowTitle(window).toStdString();
   EXPECT_NE(WindowProperty(window, QStringLiteral("_NET_WM_ICON")), emissionIcon);
@@ -359,9 +358,8 @@ TEST_F(Banks, NewWindowKeyOpensASecondWindowOfTheSameProcess)
   WriteSettingsWithLog();
   TProgramRunner bank0(Exe);
   const quint64 window = StartWindow(bank0, 0, FServer.URL(QStringLiteral("/")), QStringLiteral("Příliš"));
-  TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                  QString::number(window), QStringLiteral("key"),
-                                                  QStringLiteral("ctrl+n")});
+  TProgramRunner::Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window),
+                           QStringLiteral("key"), QStringLiteral("ctrl+n")});
   // The new window is whole once its blank page is ready.
   ASSERT_TRUE(WaitUntil([&]() { return LogOf(bank0).count(u"STARTUP | PAGE_READY | URL=") == 2; }))
       << LogOf(bank0).toStdString() << bank0.Output().toStdString();
@@ -424,8 +422,8 @@ TEST_F(Banks, ALaunchWhoseHolderDoesNotAnswerSaysSoAndEndsWithAnError)
   ASSERT_NE(box, 0u) << launch.Output().toStdString();
   EXPECT_EQ(WindowTitle(box), u"Tarvo"_qs);
   EXPECT_EQ(launch.Windows(QStringLiteral(".*")), QList<quint64>{box}) << "no main window: the profile is not opened twice";
-  TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                  QString::number(box), QStringLiteral("key"), QStringLiteral("Return")});
+  TProgramRunner::Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box),
+                           QStringLiteral("key"), QStringLiteral("Return")});
   ASSERT_TRUE(launch.WaitForExit(15000));
   EXPECT_EQ(launch.ExitCode(), 1) << launch.Output().toStdString();
   holder.kill();
@@ -451,10 +449,9 @@ TEST_F(Banks, ABank1FavoriteClickedInBank0OpensInTheRunningBank1Window)
 
   // The bar's first button lies under the tab strip (30 pixels) and the address row (42), after
   // the first gap (8); bank 0's window goes on top of bank 1's first.
-  TProgramRunner::Run(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowraise"), QString::number(window), QStringLiteral("mousemove"),
-                       QStringLiteral("--window"), QString::number(window), QString::number(8 + 20),
-                       QString::number(30 + 42 + 2 + 12), QStringLiteral("click"), QStringLiteral("1")});
+  TProgramRunner::Xdotool({QStringLiteral("windowraise"), QString::number(window), QStringLiteral("mousemove"),
+                           QStringLiteral("--window"), QString::number(window), QString::number(8 + 20),
+                           QString::number(30 + 42 + 2 + 12), QStringLiteral("click"), QStringLiteral("1")});
   EXPECT_TRUE(WaitUntil([]() { return PageSource(1).contains(u"řeřicha"); })) << bank0.Output().toStdString();
   EXPECT_TRUE(PageSource(0).contains(u"Příliš")) << "bank 0 keeps its page";
   EXPECT_EQ(Endpoints(), endpoints) << "no process or window started";

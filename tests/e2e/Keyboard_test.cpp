@@ -18,16 +18,11 @@ namespace {
 const QString Exe = QStringLiteral(TARVO_EXE);
 const QString MainClass = QStringLiteral("TfrmTarvo");
 
-QString Xdotool(const QStringList &AArguments)
-{
-  return QString::fromUtf8(TProgramRunner::Run(QStringLiteral("xdotool"), AArguments).trimmed());
-}
-
 QRect WindowGeometry(quint64 AWindow)
 {
   QRect geometry;
-  for (const QString &line : Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                                      QString::number(AWindow)})
+  for (const QString &line : TProgramRunner::Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                                      QString::number(AWindow)})
                                  .split(u'\n')) {
     const QString value = line.section(u'=', 1);
     if (line.startsWith(u"X="))
@@ -134,13 +129,13 @@ protected:
   {
     QStringList arguments = {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(AWindow),
                              QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")};
-    Xdotool(arguments + AKeys);
+    TProgramRunner::Xdotool(arguments + AKeys);
   }
   // A left click at (AX, AY) in AWindow.
   void Click(quint64 AWindow, int AX, int AY)
   {
-    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(AWindow), QString::number(AX),
-             QString::number(AY), QStringLiteral("click"), QStringLiteral("1")});
+    TProgramRunner::Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(AWindow),
+                             QString::number(AX), QString::number(AY), QStringLiteral("click"), QStringLiteral("1")});
   }
   QList<quint64> AllWindows() const { return FProgram->Windows(QStringLiteral(".*")); }
 
@@ -233,8 +228,9 @@ TEST_F(Keyboard, BackspaceInAFieldEditsAndAltLeftGoesBack)
       },
       30000))
       << Requests().join(u',').toStdString();
-  Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window), QStringLiteral("type"),
-           QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("abc")});
+  TProgramRunner::Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window),
+                           QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"),
+                           QStringLiteral("abc")});
   ASSERT_TRUE(WaitFor([&]() { return Requests().contains(QStringLiteral("/value?v=abc")); }, 15000))
       << Requests().join(u',').toStdString();
   Keys(window, {QStringLiteral("BackSpace")});
@@ -312,8 +308,9 @@ TEST_F(Keyboard, FullScreenViewCarriesTheCookiesAndGoesWithTheProgram)
   const QSet<quint64> before(shown.cbegin(), shown.cend());
   Keys(window, {QStringLiteral("F11")});
   quint64 view = 0;
-  const QRect screen(QPoint(0, 0), QSize(Xdotool({QStringLiteral("getdisplaygeometry")}).section(u' ', 0, 0).toInt(),
-                                         Xdotool({QStringLiteral("getdisplaygeometry")}).section(u' ', 1, 1).toInt()));
+  const QRect screen(
+      QPoint(0, 0), QSize(TProgramRunner::Xdotool({QStringLiteral("getdisplaygeometry")}).section(u' ', 0, 0).toInt(),
+                          TProgramRunner::Xdotool({QStringLiteral("getdisplaygeometry")}).section(u' ', 1, 1).toInt()));
   ASSERT_TRUE(WaitFor(
       [&]() {
         for (quint64 candidate : AllWindows())

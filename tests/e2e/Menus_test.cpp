@@ -12,8 +12,8 @@ namespace {
 // The window's geometry as xdotool reports it: x, y, width, height.
 QList<int> Geometry(quint64 AWindow)
 {
-  const QString text = QString::fromUtf8(TProgramRunner::Run(
-      QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(AWindow)}));
+  const QString text = TProgramRunner::Xdotool(
+      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(AWindow)});
   QList<int> values;
   for (const char *name : {"X=", "Y=", "WIDTH=", "HEIGHT="})
     for (const QString &line : text.split(u'\n'))
@@ -54,8 +54,8 @@ TEST(Menus, F10OpensAndClosesTheMainMenu)
   const QList<quint64> before = shown();
 
   const auto pressF10 = [&]() {
-    TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                   QString::number(window), QStringLiteral("key"), QStringLiteral("F10")});
+    TProgramRunner::Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window),
+                             QStringLiteral("key"), QStringLiteral("F10")});
   };
   pressF10();
   quint64 menu = 0;

@@ -17,11 +17,6 @@ namespace {
 
 const QString Exe = QStringLiteral(TARVO_EXE);
 
-QString Xdotool(const QStringList &AArguments)
-{
-  return QString::fromUtf8(TProgramRunner::Run(QStringLiteral("xdotool"), AArguments).trimmed());
-}
-
 // The page the plugin observes: a large field at the top, where a click lands in it.
 const char *const FormPage = "<html><head><meta charset=\"utf-8\"><title>Formulář</title></head>"
                              "<body style=\"margin:0\"><input id=\"f\" style=\"width:100%;height:300px;font-size:40px\">"
@@ -90,6 +85,12 @@ TEST(Plugins, ThePluginSeesThePageAndTheFieldAndBrokenCopiesAreRefused)
   setup.General.StartPosition = {false, 0, 0, 1200, 800};
   WriteFileBytes(environment.ConfigHome() + u"/Dorvex/Tarvo/tarvo.setup", SettingsDocument(setup, setup.General.StartPosition));
 
+  // A Czech keyboard, as the stations have: č has a key of its own. Otherwise xdotool lends it a
+  // free key for the moment of the press and takes it back, often before a busy program has read
+  // the changed keyboard, and the letter is lost.
+  TProgramRunner::Run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("cz")});
+  ASSERT_TRUE(TProgramRunner::Run(QStringLiteral("setxkbmap"), {QStringLiteral("-query")}).contains("cz"));
+
   TProgramRunner tarvo(Exe);
   tarvo.Start();
   const quint64 window = tarvo.WaitForWindow(QStringLiteral("TfrmTarvo"));
@@ -153,27 +154,20 @@ TEST(Plugins, ThePluginSeesThePageAndTheFieldAndBrokenCopiesAreRefused)
   EXPECT_TRUE(WaitFor([&]() { return tarvo.Windows(QStringLiteral("TfrmTarvo")).size() == 2; }, 10000))
       << "no toast window";
 
-  // Typing into the observed field sends the field to the panel. Other tests' windows on the same
-  // display may cover it or take the focus away: the field is selected and typed again then.
+  // Typing into the observed field sends the field to the panel, Czech letters as JSON escapes.
   const QString expectedForm = QStringLiteral("{\"type\":\"form\",\"payload\":{\"f\":\"\\u010d1\"}}");
-  bool typed = false;
-  for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-    // Raised first: a window of another test may lie over the field.
-    Xdotool({QStringLiteral("windowraise"), QString::number(window), QStringLiteral("mousemove"),
-             QStringLiteral("--window"), QString::number(window), QStringLiteral("200"), QStringLiteral("250"),
-             QStringLiteral("click"), QStringLiteral("1")});
-    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window), QStringLiteral("key"),
-             QStringLiteral("ctrl+a"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
-             QStringLiteral("č1")});
-    typed = WaitFor(
-        [&]() {
-          const QList<QJsonObject> forms = copyData(12);
-          return !forms.isEmpty() && forms.last().value(QStringLiteral("text")).toString() == expectedForm;
-        },
-        7000);
-  }
-  EXPECT_TRUE(typed) << plugins.Records().size() << " records; last form: "
-                     << copyData(12).value(copyData(12).size() - 1).value(QStringLiteral("text")).toString().toStdString();
+  TProgramRunner::Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                           QStringLiteral("200"), QStringLiteral("250"), QStringLiteral("click"), QStringLiteral("1")});
+  TProgramRunner::Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window),
+                           QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("č1")});
+  EXPECT_TRUE(WaitFor(
+      [&]() {
+        const QList<QJsonObject> forms = copyData(12);
+        return !forms.isEmpty() && forms.last().value(QStringLiteral("text")).toString() == expectedForm;
+      },
+      30000))
+      << plugins.Records().size() << " records; last form: "
+      << copyData(12).value(copyData(12).size() - 1).value(QStringLiteral("text")).toString().toStdString();
 
   // The end: the plugin is destroyed, the program exits cleanly.
   ASSERT_TRUE(tarvo.Terminate()) << tarvo.Output().toStdString();

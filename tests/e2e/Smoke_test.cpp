@@ -15,11 +15,6 @@
 
 namespace {
 
-QString Xdotool(const QStringList &AArguments)
-{
-  return QString::fromUtf8(TProgramRunner::Run(QStringLiteral("xdotool"), AArguments).trimmed());
-}
-
 // The HTML of the bank's active page, through the messenger as the receipts application asks.
 QString ActivePageSource()
 {
@@ -78,9 +73,10 @@ TEST(Smoke, StartNewTabTypedAddressAndMainMenu)
     return actions;
   };
   const auto keys = [&](const QStringList &AKeys) {
-    Xdotool(QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window),
-                        QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
-            AKeys);
+    TProgramRunner::Xdotool(QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                        QString::number(window), QStringLiteral("key"), QStringLiteral("--delay"),
+                                        QStringLiteral("100")} +
+                            AKeys);
   };
 
   // A new tab, its address typed.
@@ -91,15 +87,26 @@ TEST(Smoke, StartNewTabTypedAddressAndMainMenu)
       << "the new tab is the active page";
   keys({QStringLiteral("ctrl+l")});
   ASSERT_TRUE(WaitFor([&]() { return hotKeys().size() == 2; }, 20000)) << hotKeys().join(u',').toStdString();
+  // The address is typed where the user types it: into the address overlay, once it has the
+  // keyboard. Moving the focus back to the main window first would close the overlay.
+  const auto overlayHasTheKeyboard = [&]() {
+    const quint64 focused = TProgramRunner::Xdotool({QStringLiteral("getwindowfocus")}).toULongLong();
+    return focused != window && tarvo.Windows(QStringLiteral(".*")).contains(focused);
+  };
+  ASSERT_TRUE(WaitFor(overlayHasTheKeyboard, 20000));
   const QString second = server.URL(QStringLiteral("/second"));
-  Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window), QStringLiteral("type"),
-           QStringLiteral("--delay"), QStringLiteral("30"), second});
-  keys({QStringLiteral("Return")});
+  TProgramRunner::Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), second});
+  TProgramRunner::Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
   EXPECT_TRUE(WaitFor([&]() { return ActivePageSource().contains(u"řeřicha"); }, 60000))
       << LogMessages(log).join(u'\n').toStdString();
   {
     const QMutexLocker guard(&lock);
-    EXPECT_EQ(requested, (QStringList{QStringLiteral("/first"), QStringLiteral("/second")}));
+    // Each page loaded once. The overlay may also ask for the first page once, as the icon of
+    // its suggestion while the address is typed.
+    EXPECT_EQ(requested.value(0), u"/first");
+    EXPECT_LE(requested.count(QStringLiteral("/first")), 2);
+    EXPECT_EQ(requested.count(QStringLiteral("/second")), 1);
+    EXPECT_EQ(requested.size(), requested.count(QStringLiteral("/first")) + 1) << requested.join(u',').toStdString();
   }
 
   // The main menu: a window of its own, opened and closed by F10.

@@ -42,9 +42,7 @@ TEST(Startup, DefaultSettingsAreWrittenAtCloseAndReadBackUnchanged)
     tarvo.Start();
     const quint64 window = tarvo.WaitForWindow(QStringLiteral("TfrmTarvo"));
     ASSERT_NE(window, 0u) << tarvo.Output().toStdString();
-    const QByteArray title = TProgramRunner::Run(QStringLiteral("xdotool"),
-                                                 {QStringLiteral("getwindowname"), QString::number(window)});
-    EXPECT_EQ(title.trimmed(), QByteArray("Tarvo"));
+    EXPECT_EQ(TProgramRunner::Xdotool({QStringLiteral("getwindowname"), QString::number(window)}), u"Tarvo");
     // Make the saved position deterministic: the default start is maximized.
     ASSERT_TRUE(tarvo.Terminate()) << tarvo.Output().toStdString();
     EXPECT_EQ(tarvo.ExitStatus(), QProcess::NormalExit);
@@ -104,12 +102,11 @@ TEST(Startup, WithoutAnyIconFontTheProgramExplainsAndEndsWithCode1)
   tarvo.Start();
   const quint64 box = tarvo.WaitForWindow(QStringLiteral(".*"));
   ASSERT_NE(box, 0u) << tarvo.Output().toStdString() << " exit " << tarvo.ExitCode();
-  EXPECT_EQ(TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(box)}).trimmed(),
-            QByteArray("Tarvo"));
+  EXPECT_EQ(TProgramRunner::Xdotool({QStringLiteral("getwindowname"), QString::number(box)}), u"Tarvo");
   // Real key strokes to the focused box; synthetic events to an unfocused window can leave the key
   // held down in the server.
-  TProgramRunner::Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                  QString::number(box), QStringLiteral("key"), QStringLiteral("Return")});
+  TProgramRunner::Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box),
+                           QStringLiteral("key"), QStringLiteral("Return")});
   if (!tarvo.WaitForExit(15000))
     tarvo.Terminate();
   EXPECT_EQ(tarvo.ExitCode(), 1) << tarvo.Output().toStdString();

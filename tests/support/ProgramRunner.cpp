@@ -36,13 +36,28 @@ void TProgramRunner::Start(const QStringList &AArguments)
 
 bool TProgramRunner::HasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
 
-QByteArray TProgramRunner::Run(const QString &AProgram, const QStringList &AArguments, int ATimeoutMs)
-{
+namespace {
+
+QByteArray RunIn(const QProcessEnvironment &AEnvironment, const QString &AProgram, const QStringList &AArguments,
+                 int ATimeoutMs) {
   QProcess process;
+  process.setProcessEnvironment(AEnvironment);
   process.start(AProgram, AArguments);
   if (!process.waitForFinished(ATimeoutMs))
     process.kill();
   return process.readAllStandardOutput();
+}
+
+} // namespace
+
+QByteArray TProgramRunner::Run(const QString &AProgram, const QStringList &AArguments, int ATimeoutMs) {
+  return RunIn(QProcessEnvironment::systemEnvironment(), AProgram, AArguments, ATimeoutMs);
+}
+
+QString TProgramRunner::Xdotool(const QStringList &AArguments) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  return QString::fromUtf8(RunIn(environment, QStringLiteral("xdotool"), AArguments, 10000).trimmed());
 }
 
 quint64 TProgramRunner::WaitForWindow(const QString &AClass, int ATimeoutMs)
@@ -62,12 +77,11 @@ quint64 TProgramRunner::WaitForWindow(const QString &AClass, int ATimeoutMs)
 
 QList<quint64> TProgramRunner::Windows(const QString &AClass) const
 {
-  const QByteArray found = Run(QStringLiteral("xdotool"),
-                               {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--pid"), QString::number(Pid()), QStringLiteral("--class"),
-                                u'^' + AClass + u'$'});
+  const QString found =
+      Xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+               QStringLiteral("--pid"), QString::number(Pid()), QStringLiteral("--class"), u'^' + AClass + u'$'});
   QList<quint64> windows;
-  for (const QByteArray &line : found.split('\n')) {
+  for (const QStringView line : QStringView(found).split(u'\n')) {
     bool ok = false;
     const quint64 window = line.trimmed().toULongLong(&ok);
     if (ok && window)

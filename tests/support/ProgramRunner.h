@@ -31,6 +31,9 @@ public:
   static bool HasDisplay();
   // Runs a helper command and returns its standard output.
   static QByteArray Run(const QString &AProgram, const QStringList &AArguments, int ATimeoutMs = 10000);
+  // Runs xdotool and returns its trimmed output. Its text is read in a UTF-8 locale whatever the
+  // test's own: in the C locale xdotool drops every letter beyond ASCII it is asked to type.
+  static QString Xdotool(const QStringList &AArguments);
 
 private:
   QString FProgram;
