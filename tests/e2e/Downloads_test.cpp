@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -39,20 +41,23 @@ const std::string PdfBytes = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endo
 
 const char *const Html = "text/html; charset=utf-8";
 
-QString RunMsg(const QStringList &AArguments)
+// The messenger's output, or nothing when it failed or did not end.
+std::optional<QString> RunMsg(const QStringList &AArguments)
 {
   QProcess process;
   process.start(Msg, AArguments);
   if (!process.waitForFinished(20000)) {
     process.kill();
     process.waitForFinished();
-    return QString();
+    return std::nullopt;
   }
-  return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return std::nullopt;
+  return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 // The active page's HTML.
-QString PageSource() { return RunMsg({QStringLiteral("source"), QStringLiteral("0")}); }
+QString PageSource() { return RunMsg({QStringLiteral("source"), QStringLiteral("0")}).value_or(QString()); }
 
 bool WaitUntil(const std::function<bool()> &ACondition, int ATimeoutMs = 60000)
 {
@@ -157,12 +162,17 @@ protected:
   bool LogHas(const QString &ALine) { return Log().contains(ALine); }
   QString DownloadFolder() const { return FEnvironment.Home() + u"/Downloads"; }
   // Opens the address in the window through the messenger, as outside programs do.
-  void Open(const QString &AURL) { RunMsg({QStringLiteral("open"), QStringLiteral("0"), AURL}); }
+  void Open(const QString &AURL)
+  {
+    EXPECT_TRUE(RunMsg({QStringLiteral("open"), QStringLiteral("0"), AURL}).has_value()) << "not taken: " << AURL.toStdString();
+  }
   QString DownloadsPage()
   {
     Open(QStringLiteral("tarvo://downloads"));
     QString source;
-    WaitUntil([&]() { return (source = PageSource()).contains(u"Stažené soubory"); }, 30000);
+    EXPECT_TRUE(WaitUntil([&]() { return (source = PageSource()).contains(u"Stažené soubory"); }, 30000))
+        << source.toStdString() << '\n'
+        << Log().join(u'\n').toStdString();
     return source;
   }
 

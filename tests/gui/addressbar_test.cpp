@@ -10,6 +10,7 @@
 #include "history/uOmniboxOverlay.h"
 #include "mainwindow/uURLDisplay.h"
 #include "platform/uCompositor.h"
+#include "support/EventWait.h"
 #include "support/WindowPixels.h"
 #include "ui/uGlyphButton.h"
 
@@ -99,8 +100,8 @@ private:
     QTest::mouseClick(Bar->inlURL->isVisible() ? static_cast<QWidget *>(Bar->inlURL)
                                                : Bar->reURLDisplay->viewport(),
                       Qt::LeftButton, {}, QPoint(10, 10));
-    QTRY_VERIFY(Overlay()->isVisible());
-    QTRY_VERIFY(Overlay()->isActiveWindow());
+    TRY_VERIFY(Overlay()->isVisible());
+    TRY_VERIFY(Overlay()->isActiveWindow());
     QCoreApplication::sendPostedEvents(Overlay(), QEvent::MetaCall);
     QCOMPARE(Overlay()->focusWidget(), Overlay()->edtInput);
     QCOMPARE(OverlayCloses, closes); // the opening press does not count as a press outside
@@ -510,14 +511,14 @@ private slots:
     Bar->btnTranslate->show();
     for (TGlyphButton *button : {Bar->btnZoom, Bar->btnFavorite, Bar->btnTranslate}) {
       QTest::mouseMove(button, QPoint(4, button->height() / 2));
-      QTRY_VERIFY(button->underMouse());
+      TRY_VERIFY(button->underMouse());
       QCOMPARE(ButtonBackground(button), QColor(0xCD, 0xD2, 0xD9));
       QTest::mouseMove(Strip, QPoint(2, 2));
-      QTRY_VERIFY(!button->underMouse());
+      TRY_VERIFY(!button->underMouse());
       QCOMPARE(ButtonBackground(button), BarColor);
     }
     QTest::mouseMove(Bar->pnlSecure, QPoint(4, Bar->pnlSecure->height() / 2));
-    QTRY_VERIFY(Bar->pnlSecure->underMouse());
+    TRY_VERIFY(Bar->pnlSecure->underMouse());
     QCOMPARE(ButtonBackground(Bar->pnlSecure), QColor(Qt::white));
 
     QTest::mouseClick(Bar->btnFavorite, Qt::LeftButton);

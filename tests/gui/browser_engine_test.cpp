@@ -7,6 +7,7 @@
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
+#include "support/EventWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnvironment.h"
@@ -76,7 +77,7 @@ public:
   {
     const int before = Completions;
     Frame->Navigate(AURL);
-    return QTest::qWaitFor([&]() { return Completions > before; }, PageTimeout);
+    return WaitUntil([&]() { return Completions > before; }, PageTimeout);
   }
 
   struct TScriptOutcome {
@@ -90,7 +91,7 @@ public:
     Frame->Browser()->ExecuteScriptWithResult(AScript, [outcome](int error, const QString &json) {
       *outcome = {error, json};
     });
-    if (!QTest::qWaitFor([&]() { return !outcome->Json.isEmpty(); }, PageTimeout))
+    if (!WaitUntil([&]() { return !outcome->Json.isEmpty(); }, PageTimeout))
       return {0, QStringLiteral("timeout")};
     return *outcome;
   }
@@ -167,7 +168,7 @@ void TBrowserEngineTest::initTestCase()
   FBank1 = std::make_unique<TWebEnvironment>(FEnvironment.Root() + u"/Cache/Bank1");
   FBank0->Start(nullptr);
   FBank1->Start(nullptr);
-  QTRY_VERIFY(FBank0->IsReady() && FBank1->IsReady());
+  TRY_VERIFY(FBank0->IsReady() && FBank1->IsReady());
 }
 
 void TBrowserEngineTest::cleanup() { SetDefaultSettings(UserSetup()); }
@@ -187,16 +188,16 @@ void TBrowserEngineTest::httpPageIsInsecureUntilTypedInto()
   QCOMPARE(tab.Frame->CurrentURL(), FHttp.URL(QStringLiteral("/form")));
   QCOMPARE(tab.Frame->SecurityState(), pssInsecure);
   QVERIFY(tab.Frame->Security().HttpFormInjected());
-  QTRY_VERIFY_WITH_TIMEOUT(tab.Frame->CanTranslate(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(tab.Frame->CanTranslate(), PageTimeout);
 
   // The guard was run before this script, so it listens by now.
   QVERIFY(tab.FocusField());
   tab.SecurityStates.clear();
   QTest::keyClicks(tab.KeyTarget(), QStringLiteral("ab"));
-  QTRY_COMPARE_WITH_TIMEOUT(tab.Frame->SecurityState(), pssInsecureForm, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(tab.Frame->SecurityState(), pssInsecureForm, PageTimeout);
   QTest::keyClicks(tab.KeyTarget(), QStringLiteral("c"));
   // Key input and script calls reach the page on separate channels: wait for the key to land.
-  QTRY_COMPARE_WITH_TIMEOUT(tab.Eval(QStringLiteral("document.getElementById('field').value")),
+  TRY_COMPARE_WITH_TIMEOUT(tab.Eval(QStringLiteral("document.getElementById('field').value")),
                             QStringLiteral("\"abc\""), PageTimeout);
   QCOMPARE(tab.SecurityStates, std::vector<TPageSecurityState>{pssInsecureForm});
 
@@ -205,7 +206,7 @@ void TBrowserEngineTest::httpPageIsInsecureUntilTypedInto()
   const int before = tab.CanTranslateEvents;
   QVERIFY(tab.Load(FHttp.URL(QStringLiteral("/blank"))));
   QCOMPARE(tab.Frame->SecurityState(), pssInsecure);
-  QTRY_VERIFY_WITH_TIMEOUT(tab.CanTranslateEvents >= before + 2, PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(tab.CanTranslateEvents >= before + 2, PageTimeout);
   QVERIFY(!tab.Frame->CanTranslate());
 }
 
@@ -244,7 +245,7 @@ void TBrowserEngineTest::mixedContent()
 
   // An HTTP image after the page has loaded: shown either way.
   tab.Eval(QStringLiteral("addImage('%1')").arg(FHttp.URL(QStringLiteral("/i.png"))));
-  QTRY_COMPARE_WITH_TIMEOUT(tab.Eval(QStringLiteral("imageOutcome")), QStringLiteral("\"load\""),
+  TRY_COMPARE_WITH_TIMEOUT(tab.Eval(QStringLiteral("imageOutcome")), QStringLiteral("\"load\""),
                             PageTimeout);
   QCOMPARE(tab.Frame->SecurityState(), pssMixedContent);
   QCOMPARE(tab.SecurityStates, std::vector<TPageSecurityState>{pssMixedContent});
@@ -252,7 +253,7 @@ void TBrowserEngineTest::mixedContent()
 
   // An HTTP script: refused only when mixed content is blocked.
   tab.Eval(QStringLiteral("addScript('%1')").arg(FHttp.URL(QStringLiteral("/s.js"))));
-  QTRY_VERIFY_WITH_TIMEOUT(tab.Eval(QStringLiteral("scriptOutcome")) != u"\"\"", PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(tab.Eval(QStringLiteral("scriptOutcome")) != u"\"\"", PageTimeout);
   QCOMPARE(tab.Eval(QStringLiteral("scriptOutcome")),
            block ? QStringLiteral("\"error\"") : QStringLiteral("\"ran\""));
   QCOMPARE(tab.Frame->Security().MixedContentBlocked(), block);
@@ -273,19 +274,19 @@ void TBrowserEngineTest::windowOpenAndCloseReachTheTab()
   QVERIFY(tab.Load(page));
 
   tab.Frame->TranslatePage();
-  QTRY_COMPARE_WITH_TIMEOUT(tab.NewWindows.size(), 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(tab.NewWindows.size(), 1, PageTimeout);
   QCOMPARE(tab.NewWindows[0],
            FHttps.URL(u"/translate?u=" + QString::fromLatin1(QUrl::toPercentEncoding(page))));
   qunsetenv("TARVO_TRANSLATE_HOST");
 
   tab.Eval(QStringLiteral("window.open('/popup'); 1"));
-  QTRY_COMPARE_WITH_TIMEOUT(tab.NewWindows.size(), 2, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(tab.NewWindows.size(), 2, PageTimeout);
   QCOMPARE(tab.NewWindows[1], FHttp.URL(QStringLiteral("/popup")));
   QCOMPARE(tab.Frame->CurrentURL(), page);
 
   QVERIFY(!tab.Frame->CloseRequested());
   tab.Eval(QStringLiteral("window.close(); 1"));
-  QTRY_COMPARE_WITH_TIMEOUT(tab.CloseRequests, 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(tab.CloseRequests, 1, PageTimeout);
   QVERIFY(tab.Frame->CloseRequested());
 }
 
@@ -296,12 +297,12 @@ void TBrowserEngineTest::printPageStaysInItsTab()
   const QString print = FHttp.URL(QStringLiteral("/app/InspectionProtocolPrintPdf.aspx?id=5"));
   const int before = tab.Completions;
   tab.Eval(QStringLiteral("window.open('/app/InspectionProtocolPrintPdf.aspx?id=5'); 1"));
-  QTRY_VERIFY_WITH_TIMEOUT(tab.Completions > before, PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(tab.Completions > before, PageTimeout);
   QCOMPARE(tab.Frame->CurrentURL(), print);
   QVERIFY(tab.NewWindows.isEmpty());
 
   tab.Eval(QStringLiteral("window.close(); 1"));
-  QTRY_VERIFY_WITH_TIMEOUT(tab.Frame->CloseRequested(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(tab.Frame->CloseRequested(), PageTimeout);
   QCOMPARE(tab.CloseRequests, 0);
 }
 
@@ -320,15 +321,15 @@ void TBrowserEngineTest::webMessageRoundTrip()
   tab.Eval(QStringLiteral("send(); 1"));
 
   // The string that looks like JSON is a field message, the object goes to its handler.
-  QTRY_COMPARE_WITH_TIMEOUT(pings.size(), 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(pings.size(), 1, PageTimeout);
   QCOMPARE(pings[0], u"it's " + page);
-  QTRY_COMPARE_WITH_TIMEOUT(tab.FieldValues.value(QStringLiteral("vin")), QStringLiteral("TMB"), PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(tab.FieldValues.value(QStringLiteral("vin")), QStringLiteral("TMB"), PageTimeout);
   QCOMPARE(tab.Frame->FieldValues().value(QStringLiteral("vin")), QStringLiteral("TMB"));
 
   // The answer comes back into the page; the result is reported under its execution identifier.
-  QTRY_VERIFY_WITH_TIMEOUT(tab.Eval(QStringLiteral("toasts.length")) == u"1", PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(tab.Eval(QStringLiteral("toasts.length")) == u"1", PageTimeout);
   tab.Frame->Browser()->ExecuteScript(QStringLiteral("toasts[0]"), 3);
-  QTRY_COMPARE_WITH_TIMEOUT(tab.ScriptResults.value(3), QStringLiteral("\"it's zpět|info|3\""), PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(tab.ScriptResults.value(3), QStringLiteral("\"it's zpět|info|3\""), PageTimeout);
 }
 
 void TBrowserEngineTest::scriptOutcomes_data()
@@ -370,7 +371,7 @@ void TBrowserEngineTest::scriptOutcomes()
   QCOMPARE(outcome.ErrorCode, errorCode);
   // The same through the completion event.
   tab.Frame->Browser()->ExecuteScript(script, 7);
-  QTRY_VERIFY_WITH_TIMEOUT(tab.ScriptResults.contains(7), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(tab.ScriptResults.contains(7), PageTimeout);
   QCOMPARE(tab.ScriptResults.value(7), json);
   QCOMPARE(tab.ScriptErrors.value(7), errorCode);
 }
@@ -401,7 +402,7 @@ void TBrowserEngineTest::printDialogGoesWithItsTab()
   QVERIFY(tab->Load(FHttp.URL(QStringLiteral("/form"))));
   // The page asks; the call returns while the dialog is open.
   QCOMPARE(tab->Eval(QStringLiteral("window.print(); 1")), QStringLiteral("1"));
-  QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
   QPointer<QPrintDialog> dialog = openDialogs().value(0);
   // Asked again while it is open: still one dialog.
   tab->Frame->Browser()->ShowPrintUI();
@@ -416,12 +417,12 @@ void TBrowserEngineTest::printDialogGoesWithItsTab()
   TTab other(FBank0.get());
   QVERIFY(other.Load(FHttp.URL(QStringLiteral("/form"))));
   other.Frame->Browser()->ShowPrintUI();
-  QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
   dialog = openDialogs().value(0);
   dialog->reject();
-  QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), PageTimeout);
   other.Frame->Browser()->ShowPrintUI();
-  QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
 }
 
 void TBrowserEngineTest::restartOnlyFromTheMakersPages()
@@ -435,7 +436,7 @@ void TBrowserEngineTest::restartOnlyFromTheMakersPages()
   QVERIFY(tab.Load(TarvoRouter().Resolve(QStringLiteral("tarvo://settings"))));
   QCOMPARE(tab.Frame->SecurityState(), pssSecure);
   tab.Eval(QStringLiteral("chrome.webview.postMessage('restart'); 1"));
-  QTRY_COMPARE_WITH_TIMEOUT(restarts, 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(restarts, 1, PageTimeout);
   // The other page's message would have come first: messages keep their order.
   QCOMPARE(restarts, 1);
 }
@@ -460,7 +461,7 @@ void TBrowserEngineTest::acceleratorKeyReachesTheTabNotThePage()
 
   QTest::keyClick(tab.KeyTarget(), Qt::Key_T, Qt::ControlModifier);
   QTest::keyClick(tab.KeyTarget(), Qt::Key_A);
-  QTRY_VERIFY_WITH_TIMEOUT(keys.contains(QStringLiteral("a")), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(keys.contains(QStringLiteral("a")), PageTimeout);
   // The focus that went into the page closed the menus first.
   QCOMPARE(tab.HotKeys, (std::vector<THotKeyAction>{hkaHideMenu, hkaNewTab}));
   QVERIFY2(!keys.contains(QStringLiteral("t")) && !keys.contains(QStringLiteral("T")),

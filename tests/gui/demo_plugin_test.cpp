@@ -13,6 +13,7 @@
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
 #include "plugins/uPluginManager.h"
+#include "support/EventWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 
@@ -137,11 +138,11 @@ void TDemoPluginTest::panelShowsThePageAndItsFields()
 {
   auto form = OpenWindow(FHttp.URL(QStringLiteral("/form")));
   QWidget *column = form->findChild<QWidget *>(QStringLiteral("pnlPlugin"));
-  QTRY_VERIFY_WITH_TIMEOUT(column->isVisible() && Panel() && Panel()->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(column->isVisible() && Panel() && Panel()->isVisible(), PageTimeout);
   QCOMPARE(column->width(), 300);
-  QTRY_COMPARE_WITH_TIMEOUT(Label("lblTitle"), QStringLiteral("Stránka: Registrace vozidla – STK Brno"), PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(Label("lblTitle"), QStringLiteral("Stránka: Registrace vozidla – STK Brno"), PageTimeout);
   QVERIFY2(Label("lblSize").startsWith(u"Velikost: "), qPrintable(Label("lblSize")));
-  QTRY_COMPARE_WITH_TIMEOUT(Fields(), (QStringList{"druh=Evidenční", "emise=ano", "spz=", "vin=TMBJJ7NE8J0123456"}),
+  TRY_COMPARE_WITH_TIMEOUT(Fields(), (QStringList{"druh=Evidenční", "emise=ano", "spz=", "vin=TMBJJ7NE8J0123456"}),
                             PageTimeout);
 
   // Typing into the page's focused field.
@@ -152,7 +153,7 @@ void TDemoPluginTest::panelShowsThePageAndItsFields()
   // A letter beyond ASCII, as a Czech keyboard types it.
   QTest::sendKeyEvent(QTest::Click, view, Qt::Key_C, QStringLiteral("Č"), Qt::NoModifier);
   QTest::keyClicks(view, QStringLiteral(" 2345"));
-  QTRY_COMPARE_WITH_TIMEOUT(Fields().value(2), QStringLiteral("spz=1BČ 2345"), PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(Fields().value(2), QStringLiteral("spz=1BČ 2345"), PageTimeout);
 
   const QString file = qEnvironmentVariable("TARVO_SCREENSHOT");
   if (file.isEmpty())
@@ -166,11 +167,11 @@ void TDemoPluginTest::setupFormNarrowsTheWatchedPages()
 {
   auto form = OpenWindow(FHttp.URL(QStringLiteral("/form")));
   QWidget *column = form->findChild<QWidget *>(QStringLiteral("pnlPlugin"));
-  QTRY_VERIFY_WITH_TIMEOUT(column->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(column->isVisible(), PageTimeout);
 
   FContext->PluginManager()->ShowSetupPlugin(QStringLiteral("UKAZKA"));
   QDialog *setup = nullptr;
-  QTRY_VERIFY((setup = form->findChild<QDialog *>(QStringLiteral("frmUkazkaSetup"))) && setup->isVisible());
+  TRY_VERIFY((setup = form->findChild<QDialog *>(QStringLiteral("frmUkazkaSetup"))) && setup->isVisible());
   setup->findChild<QLineEdit *>(QStringLiteral("edtAddressFilter"))->setText(QStringLiteral("istp"));
   setup->findChild<QCheckBox *>(QStringLiteral("chkShowValues"))->setChecked(false);
   setup->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
@@ -178,7 +179,7 @@ void TDemoPluginTest::setupFormNarrowsTheWatchedPages()
 
   // The next page is not one it watches any more: the column closes.
   form->CreateNewTab(FHttp.URL(QStringLiteral("/form?znovu")));
-  QTRY_VERIFY_WITH_TIMEOUT(!column->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(!column->isVisible(), PageTimeout);
   QCOMPARE(FContext->PluginManager()->ActiveIndex(), -1);
 }
 

@@ -17,6 +17,7 @@
 #include "engine/uWebEnvironment.h"
 #include "history/uHistoryManager.h"
 #include "mainwindow/uWindowDownloads.h"
+#include "support/EventWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "ui/uGlyphButton.h"
@@ -98,7 +99,7 @@ private:
     bool done = false;
     AFrame.OnPageReady = [&done](TBrowserFrame *, const QString &) { done = true; };
     AFrame.Navigate(AURL);
-    const bool loaded = QTest::qWaitFor([&]() { return done; }, PageTimeout);
+    const bool loaded = WaitUntil([&]() { return done; }, PageTimeout);
     AFrame.OnPageReady = nullptr;
     return loaded;
   }
@@ -111,7 +112,7 @@ private:
       result = json;
       done = true;
     });
-    QTest::qWaitFor([&]() { return done; }, PageTimeout);
+    WaitUntil([&]() { return done; }, PageTimeout);
     return result;
   }
 
@@ -157,7 +158,7 @@ private slots:
     FEngine = std::make_unique<TWebEnvironment>(FTestEnvironment.Root() + u"/profile");
     bool ready = false;
     FEngine->Start([&ready]() { ready = true; });
-    QVERIFY(QTest::qWaitFor([&]() { return ready; }, PageTimeout));
+    QVERIFY(WaitUntil([&]() { return ready; }, PageTimeout));
     FList = std::make_unique<TDownloadList>(Folder(), [this](const QString &url) { FEngine->StartDownload(url); });
     FEngine->SetDefaultDownloadHandler([this](TDownloadStarting &args) { FList->DownloadStarting(args); });
     FHistory = std::make_unique<THistoryManager>();
@@ -178,7 +179,7 @@ private slots:
   {
     QSignalSpy finished(FList.get(), &TDownloadList::Finished);
     FEngine->StartDownload(FServer.URL(QStringLiteral("/flaky.zip")));
-    QVERIFY(QTest::qWaitFor([&]() { return finished.size() == 1; }, 60000));
+    QVERIFY(WaitUntil([&]() { return finished.size() == 1; }, 60000));
     const int id = finished.at(0).at(0).toInt();
     QCOMPARE(finished.at(0).at(1).toBool(), false);
     QCOMPARE(FList->Find(id)->State, desFailed);
@@ -192,7 +193,7 @@ private slots:
     FlakyRepaired = true;
     FList->Retry(id);
     QVERIFY(!FList->Find(id));
-    QVERIFY(QTest::qWaitFor([&]() { return finished.size() == 2; }, 60000));
+    QVERIFY(WaitUntil([&]() { return finished.size() == 2; }, 60000));
     QCOMPARE(finished.at(1).at(1).toBool(), true);
     const TDownloadEntry *entry = FList->Find(finished.at(1).at(0).toInt());
     QVERIFY(entry);
@@ -216,7 +217,7 @@ private slots:
     QCOMPARE(Script(*tab, QStringLiteral("document.querySelectorAll('b, i').length")), QStringLiteral("0"));
     // Its cancel button reaches the list.
     Script(*tab, QStringLiteral("document.querySelector('button[data-action=cancel][data-id=\"%1\"]').click()").arg(id));
-    QVERIFY(QTest::qWaitFor([&]() { return weird->Cancelled; }, PageTimeout));
+    QVERIFY(WaitUntil([&]() { return weird->Cancelled; }, PageTimeout));
     QCOMPARE(FList->Find(id)->State, desCancelled);
   }
 
@@ -245,10 +246,10 @@ private slots:
     view->setFocus();
     Script(*tab, QStringLiteral("document.getElementById('search').focus()"));
     QTest::keyClicks(view->focusProxy() ? view->focusProxy() : view, QStringLiteral("ALF"));
-    QVERIFY(QTest::qWaitFor([&]() { return Script(*tab, visible) == u"\"http://a.test/alfa\""; }, PageTimeout));
+    QVERIFY(WaitUntil([&]() { return Script(*tab, visible) == u"\"http://a.test/alfa\""; }, PageTimeout));
 
     Script(*tab, QStringLiteral("document.querySelector('#history .row:not(.hidden) button[data-delete]').click()"));
-    QVERIFY(QTest::qWaitFor([&]() { return FHistory->GetAll().size() == 1; }, PageTimeout));
+    QVERIFY(WaitUntil([&]() { return FHistory->GetAll().size() == 1; }, PageTimeout));
     QCOMPARE(FHistory->GetAll().first().URL, QStringLiteral("http://b.test/beta"));
 
     // A page outside the scheme is not heard. A message of the test's own follows it through the
@@ -259,7 +260,7 @@ private slots:
                               [&probed](const QJsonObject &, const QString &) { probed = true; });
     Script(*tab, QStringLiteral("chrome.webview.postMessage({type: 'historyClear'});"
                                 "chrome.webview.postMessage({type: 'testProbe'})"));
-    QVERIFY(QTest::qWaitFor([&]() { return probed; }, PageTimeout));
+    QVERIFY(WaitUntil([&]() { return probed; }, PageTimeout));
     QCOMPARE(FHistory->GetAll().size(), 1);
   }
 
@@ -302,7 +303,7 @@ private slots:
     // The last row opens the whole list; the popup closes.
     QTest::mouseClick(items[items.size() - 2], Qt::LeftButton);
     QVERIFY(showAll);
-    QVERIFY(QTest::qWaitFor([&]() { return !downloads.Popup(); }, 2000));
+    QVERIFY(WaitUntil([&]() { return !downloads.Popup(); }, 2000));
   }
 
   void screenshotOfDownloadsPage()

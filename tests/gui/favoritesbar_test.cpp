@@ -20,6 +20,7 @@
 #include "favoritesbar/uFavoritesBarFrame.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
+#include "support/EventWait.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
 #include "ui/RoundedPanel.h"
@@ -382,7 +383,7 @@ void TFavoritesBarTest::draggingIntoAGapMovesTheFavoriteAndSavesAtOnce()
   Release(button, overLast);
   QCOMPARE(BarInFile(), (QStringList{folder, b, a}));
   QVERIFY(!last->Highlighted());
-  QTRY_COMPARE(Captions(), (QStringList{QStringLiteral("Béčko"), QStringLiteral("Áčko")}));
+  TRY_COMPARE(Captions(), (QStringList{QStringLiteral("Béčko"), QStringLiteral("Áčko")}));
 
   // Dropped into the gap right after itself: the order stays, the file is written all the same.
   QVERIFY(QFile::remove(BookmarksFile()));
@@ -413,7 +414,7 @@ void TFavoritesBarTest::manyLinksScrollWithTheArrowsAndTheWheel()
   TFavoritesBarFrame *bar = Bar();
   QWidget *strip = bar->Strip();
   QCOMPARE(bar->Buttons().size(), 30);
-  QTRY_VERIFY(bar->RightArrow()->isVisible());
+  TRY_VERIFY(bar->RightArrow()->isVisible());
   QVERIFY(!bar->LeftArrow()->isVisible());
   QCOMPARE(bar->RightArrow()->text(), QStringLiteral("▶"));
 
@@ -421,24 +422,24 @@ void TFavoritesBarTest::manyLinksScrollWithTheArrowsAndTheWheel()
   QWheelEvent down(QPointF(50, 10), bar->mapToGlobal(QPointF(50, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
                    Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(bar, &down);
-  QTRY_COMPARE(strip->x(), -80);
+  TRY_COMPARE(strip->x(), -80);
   QVERIFY(bar->LeftArrow()->isVisible());
   QTest::mouseClick(bar->RightArrow(), Qt::LeftButton);
-  QTRY_COMPARE(strip->x(), -160);
+  TRY_COMPARE(strip->x(), -160);
   QTest::mouseClick(bar->LeftArrow(), Qt::LeftButton);
-  QTRY_COMPARE(strip->x(), -80);
+  TRY_COMPARE(strip->x(), -80);
   QWheelEvent up(QPointF(50, 10), bar->mapToGlobal(QPointF(50, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
                  Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(bar, &up);
-  QTRY_COMPARE(strip->x(), 0);
-  QTRY_VERIFY(!bar->LeftArrow()->isVisible());
+  TRY_COMPARE(strip->x(), 0);
+  TRY_VERIFY(!bar->LeftArrow()->isVisible());
 
   // To the very end, a notch at a time: the last button's right edge at the viewport's.
   const int end = strip->parentWidget()->width() - strip->width();
   for (int i = 0; i < 100 && strip->x() > end; ++i) {
     const int before = strip->x();
     QApplication::sendEvent(bar, &down);
-    QTRY_COMPARE(strip->x(), qMax(before - 80, end));
+    TRY_COMPARE(strip->x(), qMax(before - 80, end));
   }
   QCOMPARE(strip->x(), end);
   QVERIFY(!bar->RightArrow()->isVisible());
@@ -446,7 +447,7 @@ void TFavoritesBarTest::manyLinksScrollWithTheArrowsAndTheWheel()
   // Any change of the favorites rebuilds the bar, back at the start.
   FWindow.Context->Favorites()->AddLink(QStringLiteral("Nový"), QStringLiteral("https://n.test/"), 0,
                                         TFavoritesArea::faBar);
-  QTRY_COMPARE(bar->Buttons().size(), 31);
+  TRY_COMPARE(bar->Buttons().size(), 31);
   QCOMPARE(strip->x(), 0);
   QVERIFY(bar->RightArrow()->isVisible());
 }
@@ -482,7 +483,7 @@ void TFavoritesBarTest::starAddsThePageAndFillsTheStar()
   QCOMPARE(BarInFile().last(), u"Nový|" + url + u"|0");
   QCOMPARE(Star()->Glyph(), IconFont::Glyph::FilledStar);
   QCOMPARE(Star()->GlyphColor(), QColor(0x0B, 0x57, 0xD0));
-  QTRY_COMPARE(Captions().last(), QStringLiteral("Nový"));
+  TRY_COMPARE(Captions().last(), QStringLiteral("Nový"));
 
   // The page is a favorite now: the star edits it.
   WhenShown<TfrmBookmark>([&opened](TfrmBookmark *ADialog) {
@@ -516,7 +517,7 @@ void TFavoritesBarTest::rightClickEditsAndRemoves()
   QCOMPARE(opened.Geometry.left(), qMax(work.left() + 8, QCursor::pos().x() + 1 - 372));
   QCOMPARE(opened.Geometry.top(), QCursor::pos().y() + 7);
   QCOMPARE(BarInFile(), (QStringList{QStringLiteral("Áčko|https://a.test/|0"), QStringLiteral("Složka")}));
-  QTRY_COMPARE(Captions(), QStringList{QStringLiteral("Áčko")});
+  TRY_COMPARE(Captions(), QStringList{QStringLiteral("Áčko")});
 
   // Edited: the new name and bank in the file and on the button.
   WhenShown<TfrmBookmark>([](TfrmBookmark *ADialog) {
@@ -526,7 +527,7 @@ void TFavoritesBarTest::rightClickEditsAndRemoves()
   });
   QTest::mouseClick(ButtonOf(QStringLiteral("Áčko")), Qt::RightButton);
   QCOMPARE(BarInFile(), (QStringList{QStringLiteral("Stanice|https://a.test/|1"), QStringLiteral("Složka")}));
-  QTRY_COMPARE(Captions(), QStringList{QStringLiteral("Stanice")});
+  TRY_COMPARE(Captions(), QStringList{QStringLiteral("Stanice")});
   QCOMPARE(Bar()->Buttons().first()->toolTip(), QStringLiteral("Stanice\nhttps://a.test/\nBank: 1"));
 }
 
@@ -676,14 +677,14 @@ void TFavoritesBarTest::favoriteGoneWhileTheDialogIsOpenIsNotBroughtBack()
   WhenShown<TfrmBookmark>([this, favorites, &rebuilt](TfrmBookmark *ADialog) {
     // Another window removes it meanwhile; the bar is rebuilt under the open dialog.
     favorites->RemoveItem(favorites->FindByURL(QStringLiteral("https://b.test/")));
-    rebuilt = QTest::qWaitFor([this]() { return Captions() == QStringList{QStringLiteral("Áčko")}; }, 5000);
+    rebuilt = WaitUntil([this]() { return Captions() == QStringList{QStringLiteral("Áčko")}; }, 5000);
     ADialog->inlDescription->setText(QStringLiteral("Přejmenováno"));
     QTest::mouseClick(ADialog->btnSave, Qt::LeftButton);
   });
   QTest::mouseClick(ButtonOf(QStringLiteral("Béčko")), Qt::RightButton);
   QVERIFY(rebuilt);
   QCOMPARE(BarInFile(), (QStringList{QStringLiteral("Áčko|https://a.test/|0"), QStringLiteral("Složka")}));
-  QTRY_COMPARE(Captions(), QStringList{QStringLiteral("Áčko")});
+  TRY_COMPARE(Captions(), QStringList{QStringLiteral("Áčko")});
 }
 
 void TFavoritesBarTest::SaveScreenshot(const QRect &AArea)
@@ -717,7 +718,7 @@ void TFavoritesBarTest::screenshotOfFavoritesBar()
     ++i;
   }
   OpenTab(QStringLiteral("https://istp.test/"), QStringLiteral("ISTP"));
-  QTRY_VERIFY(Bar()->RightArrow()->isVisible());
+  TRY_VERIFY(Bar()->RightArrow()->isVisible());
   SaveScreenshot(FWindow.Form->frameGeometry());
 }
 

@@ -12,6 +12,7 @@
 #include "mainwindow/uFullScreenView.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
+#include "support/EventWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 
@@ -104,7 +105,7 @@ void TMainFormEngineKeysTest::OpenWindow(const QString &AURL)
   FForm = std::make_unique<TMainForm>(*FContext, nullptr, AURL);
   FForm->show();
   FForm->activateWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(Page() && Page()->CurrentURL() == AURL && !Page()->IsLoading(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(Page() && Page()->CurrentURL() == AURL && !Page()->IsLoading(), PageTimeout);
 }
 
 QString TMainFormEngineKeysTest::Evaluate(const QString &AScript)
@@ -115,7 +116,7 @@ QString TMainFormEngineKeysTest::Evaluate(const QString &AScript)
     result = json;
     done = true;
   });
-  if (!QTest::qWaitFor([&]() { return done; }, PageTimeout))
+  if (!WaitUntil([&]() { return done; }, PageTimeout))
     return QStringLiteral("timeout");
   return result;
 }
@@ -126,25 +127,25 @@ void TMainFormEngineKeysTest::findBarCountsTheMatchesOfThePage()
   FForm->ExecuteHotKey(hkaFind);
   auto *edit = FForm->findChild<QLineEdit *>(QStringLiteral("edtFindText"));
   auto *count = FForm->findChild<QLabel *>(QStringLiteral("lblFindCount"));
-  QTRY_VERIFY(edit->hasFocus());
+  TRY_VERIFY(edit->hasFocus());
   QTest::keyClicks(edit, QStringLiteral("kontrola"));
-  QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("1 z 5"), PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("1 z 5"), PageTimeout);
   QTest::keyClick(edit, Qt::Key_F3);
-  QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("2 z 5"), PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("2 z 5"), PageTimeout);
   QTest::keyClick(edit, Qt::Key_Return);
-  QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("3 z 5"), PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("3 z 5"), PageTimeout);
   QTest::keyClick(edit, Qt::Key_F3, Qt::ShiftModifier);
-  QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("2 z 5"), PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("2 z 5"), PageTimeout);
   // A longer text narrows the matches as it is typed.
   QTest::keyClicks(edit, QStringLiteral(" b"));
-  QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("1 z 1"), PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("1 z 1"), PageTimeout);
 
   QTest::keyClick(edit, Qt::Key_Escape);
   QVERIFY(FForm->FindBar()->isHidden());
   QCOMPARE(count->text(), QString());
   // The page kept its text and the engine its find state cleared: a new search starts at 1.
   FForm->ExecuteHotKey(hkaFind);
-  QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("1 z 1"), PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("1 z 1"), PageTimeout);
 }
 
 void TMainFormEngineKeysTest::zoomStepsShrinkTheLayoutWidth()
@@ -156,11 +157,11 @@ void TMainFormEngineKeysTest::zoomStepsShrinkTheLayoutWidth()
   FForm->SetZoom(1);
   QCOMPARE(Page()->Browser()->ZoomFactor(), 1.25);
   QCOMPARE(ZoomHint(), QStringLiteral("Lupa: 125 %"));
-  QTRY_VERIFY_WITH_TIMEOUT(qAbs(Evaluate(QStringLiteral("window.innerWidth")).toInt() - width / 1.25) <= 2,
+  TRY_VERIFY_WITH_TIMEOUT(qAbs(Evaluate(QStringLiteral("window.innerWidth")).toInt() - width / 1.25) <= 2,
                            PageTimeout);
   FForm->SetZoom(0);
   QCOMPARE(ZoomHint(), QStringLiteral("Lupa: 100 %"));
-  QTRY_COMPARE_WITH_TIMEOUT(Evaluate(QStringLiteral("window.innerWidth")).toInt(), width, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(Evaluate(QStringLiteral("window.innerWidth")).toInt(), width, PageTimeout);
 }
 
 void TMainFormEngineKeysTest::ctrlWheelZoomIsFollowed()
@@ -174,9 +175,9 @@ void TMainFormEngineKeysTest::ctrlWheelZoomIsFollowed()
                     Qt::NoScrollPhase, false);
   QApplication::sendEvent(input, &wheel);
   // The engine zooms by itself; the hint follows without a load.
-  QTRY_VERIFY_WITH_TIMEOUT(Page()->Browser()->ZoomFactor() > 1.0, PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(Page()->Browser()->ZoomFactor() > 1.0, PageTimeout);
   const QString hint = QString::asprintf("Lupa: %.0f %%", Page()->Browser()->ZoomFactor() * 100);
-  QTRY_COMPARE_WITH_TIMEOUT(ZoomHint(), hint, 5000);
+  TRY_COMPARE_WITH_TIMEOUT(ZoomHint(), hint, 5000);
   QVERIFY(!Page()->IsLoading());
   // A step goes on from the level nearest to the engine's factor.
   FForm->SetZoom(1);
@@ -197,15 +198,15 @@ void TMainFormEngineKeysTest::fullScreenViewCarriesTheTabsCookies()
   QPointer<TfrmFullScreenView> alive(view);
   QCOMPARE(view->geometry(), FForm->screen()->geometry());
   // The address is loaded anew, logged in as the tab is.
-  QTRY_COMPARE_WITH_TIMEOUT(FCookies.Snapshot().size(), 2, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(FCookies.Snapshot().size(), 2, PageTimeout);
   QVERIFY2(FCookies.Snapshot().last().contains(u"stk=prihlasen"), qPrintable(FCookies.Snapshot().last()));
 
   QWidget *input = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT((input = view->findChild<QWebEngineView *>()->focusProxy()) != nullptr, PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT((input = view->findChild<QWebEngineView *>()->focusProxy()) != nullptr, PageTimeout);
   input->setFocus();
   QTest::keyClick(input, Qt::Key_F11);
-  QTRY_VERIFY(alive.isNull());
-  QTRY_VERIFY(FForm->isActiveWindow());
+  TRY_VERIFY(alive.isNull());
+  TRY_VERIFY(FForm->isActiveWindow());
   QCOMPARE(FForm->PageCount(), 1);
 }
 

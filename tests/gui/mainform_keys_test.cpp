@@ -12,6 +12,7 @@
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uZoomForm.h"
+#include "support/EventWait.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
 #include "ui/RoundedPanel.h"
@@ -113,7 +114,7 @@ void TMainFormKeysTest::findBarCountsAndStepsThroughMatches()
   QVERIFY(FindBar()->isHidden());
   FWindow.Form->ExecuteHotKey(hkaFind);
   QVERIFY(FindBar()->isVisible());
-  QTRY_VERIFY(FindEdit()->hasFocus());
+  TRY_VERIFY(FindEdit()->hasFocus());
 
   QTest::keyClicks(FindEdit(), QStringLiteral("ab"));
   QCOMPARE(page->Calls.filter(QStringLiteral("StartFind:")), QStringList({"StartFind:a", "StartFind:ab"}));
@@ -189,7 +190,7 @@ void TMainFormKeysTest::findBarFollowsTheActiveTab()
   QCOMPARE(second->Calls.filter(QStringLiteral("StartFind:")), QStringList({"StartFind:x"}));
   // The tab closes under the bar.
   FWindow.Form->ExecuteHotKey(hkaCloseTab);
-  QTRY_COMPARE(FWindow.Form->PageCount(), 1);
+  TRY_COMPARE(FWindow.Form->PageCount(), 1);
   QCOMPARE(FindBar()->Frame(), FWindow.Form->GetActiveBrowser());
 }
 
@@ -202,13 +203,13 @@ void TMainFormKeysTest::backspaceGoesBackOnlyOutsideTextFields()
   // In the address edit Backspace edits.
   FWindow.Form->ExecuteHotKey(hkaFocusAddressBar);
   QLineEdit *address = FWindow.Form->findChild<QLineEdit *>(QStringLiteral("inlURL"));
-  QTRY_VERIFY(address->hasFocus());
+  TRY_VERIFY(address->hasFocus());
   address->setText(QStringLiteral("abc"));
   QTest::keyClick(address, Qt::Key_Backspace);
   QCOMPARE(address->text(), QStringLiteral("ab"));
   // So it does in the find bar.
   FWindow.Form->ExecuteHotKey(hkaFind);
-  QTRY_VERIFY(FindEdit()->hasFocus());
+  TRY_VERIFY(FindEdit()->hasFocus());
   FindEdit()->setText(QStringLiteral("xyz"));
   QTest::keyClick(FindEdit(), Qt::Key_Backspace);
   QCOMPARE(FindEdit()->text(), QStringLiteral("xy"));
@@ -217,7 +218,7 @@ void TMainFormKeysTest::backspaceGoesBackOnlyOutsideTextFields()
   // On a button of the window it goes back, as does Alt+Backspace anywhere.
   QWidget *menu = FWindow.Form->findChild<QWidget *>(QStringLiteral("btnMenu"));
   menu->setFocus();
-  QTRY_VERIFY(menu->hasFocus());
+  TRY_VERIFY(menu->hasFocus());
   QTest::keyClick(menu, Qt::Key_Backspace);
   QCOMPARE(page->Calls.filter(QStringLiteral("GoBack")).size(), 1);
   QTest::keyClick(address, Qt::Key_Backspace, Qt::AltModifier);
@@ -300,7 +301,7 @@ void TMainFormKeysTest::zoomPopupClosesOnAPressOutside()
   QPointer<TfrmZoomScreen> popup = ZoomPopup();
   QVERIFY(popup);
   QTest::mousePress(FWindow.Form->findChild<QWidget *>(QStringLiteral("StatusBar")), Qt::LeftButton);
-  QTRY_VERIFY(popup.isNull());
+  TRY_VERIFY(popup.isNull());
   // A later step does not reach the closed popup.
   FWindow.Form->SetZoom(1);
   QCOMPARE(page->ZoomFactor(), 1.1);
@@ -326,7 +327,7 @@ void TMainFormKeysTest::feedbackWindowIsCentredAndClosesOnEscape()
   // Esc in the page's area closes it; the main window stays.
   QWidget *pageArea = feedback->findChild<QWidget *>(QStringLiteral("WVWindowParent1"));
   QTest::keyClick(pageArea, Qt::Key_Escape);
-  QTRY_VERIFY(feedback.isNull());
+  TRY_VERIFY(feedback.isNull());
   QVERIFY(FWindow.Form->isVisible());
   QCOMPARE(FWindow.Form->PageCount(), 1);
 }
@@ -351,7 +352,7 @@ void TMainFormKeysTest::feedbackWindowClosesOnceAfterTheSentNotice()
   browser->SimulateJsonMessage(QStringLiteral("tarvo://feedback"), QStringLiteral("{\"type\":\"feedbackSent\"}"));
   // Counted from the first notice, not restarted by the second.
   QVERIFY2(feedback->CloseTimerRemaining() <= first - 250, qPrintable(QString::number(feedback->CloseTimerRemaining())));
-  QTRY_VERIFY_WITH_TIMEOUT(feedback.isNull(), 5000);
+  TRY_VERIFY_WITH_TIMEOUT(feedback.isNull(), 5000);
   QVERIFY(FWindow.Form->isVisible());
 }
 
@@ -383,7 +384,7 @@ void TMainFormKeysTest::feedbackWindowMovesByItsStripAndClosesByItsButton()
   QApplication::sendEvent(closePanel, &leave);
   QCOMPARE(closePanel->palette().color(QPalette::Window), strip->palette().color(QPalette::Window));
   QTest::mouseClick(closePanel->findChild<QLabel *>(QStringLiteral("CloseLbl")), Qt::LeftButton);
-  QTRY_VERIFY(feedback.isNull());
+  TRY_VERIFY(feedback.isNull());
 }
 
 void TMainFormKeysTest::fullScreenViewLoadsTheActiveAddressAndClosesOnF11()
@@ -412,7 +413,7 @@ void TMainFormKeysTest::fullScreenViewLoadsTheActiveAddressAndClosesOnF11()
   QCOMPARE(views().size(), 1);
 
   QTest::keyClick(view->findChild<QWidget *>(QStringLiteral("WVWindowParent1")), Qt::Key_F11);
-  QTRY_VERIFY(view.isNull());
+  TRY_VERIFY(view.isNull());
   QCOMPARE(FWindow.Form->PageCount(), 2);
 }
 
@@ -434,7 +435,7 @@ void TMainFormKeysTest::closingTheWindowTakesItsOtherWindowsAlong()
   for (const QPointer<QWidget> &other : others)
     QVERIFY(!other || !other->isVisible());
   FWindow.Form.reset();
-  QTRY_VERIFY(!TopLevel<TfrmFullScreenView>());
+  TRY_VERIFY(!TopLevel<TfrmFullScreenView>());
   for (const QPointer<QWidget> &other : others)
     QVERIFY(!other);
 }

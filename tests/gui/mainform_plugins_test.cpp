@@ -19,6 +19,7 @@
 #include "mainwindow/uPageSource.h"
 #include "plugins/uPluginManager.h"
 #include "server/WebVersion.h"
+#include "support/EventWait.h"
 #include "support/MakerServerProcess.h"
 #include "support/ProgramLog.h"
 #include "support/TestEnvironment.h"
@@ -160,7 +161,7 @@ void TMainFormPluginsTest::aWantedPageOpensTheColumnAndFeedsThePanel()
   QWidget *panel = FContext->PluginManager()->GetActivePanelHandle();
   QVERIFY(panel && panel->isVisible());
   QVERIFY(Column(form)->isAncestorOf(panel));
-  QTRY_COMPARE(panel->width(), 300);
+  TRY_COMPARE(panel->width(), 300);
 
   // The page's HTML arrives as the script's JSON text, percent-encoded UTF-8.
   const QString html = QStringLiteral("<html><body><p>Příliš žluťoučký kůň</p></body></html>");
@@ -287,7 +288,7 @@ void TMainFormPluginsTest::tabsGetThePluginListsAndTheServersList()
   QVERIFY(kept[0].IsInstalled);
   QVERIFY(!kept[1].IsInstalled);
   QCOMPARE(frames().value(0)->AvailablePlugins().size(), 2);
-  QTRY_VERIFY(form->findChild<QWidget *>(QStringLiteral("btnPluginInfo"))->isVisible());
+  TRY_VERIFY(form->findChild<QWidget *>(QStringLiteral("btnPluginInfo"))->isVisible());
 
   // A tab opened afterwards gets both lists too.
   OpenTab(form, OtherPage);
@@ -324,7 +325,7 @@ void TMainFormPluginsTest::uninstallFromTheSettingsPageRefreshesEveryTab()
   QVERIFY(!settings->Scripts.isEmpty());
   QVERIFY(settings->Scripts.last().Script.startsWith(u"clearInstalledPlugins();"));
   QVERIFY(settings->Scripts.last().Script.contains(u"addAvailablePlugin(\"gone\""));
-  QTRY_VERIFY(form->findChild<QWidget *>(QStringLiteral("btnPluginInfo"))->isVisible());
+  TRY_VERIFY(form->findChild<QWidget *>(QStringLiteral("btnPluginInfo"))->isVisible());
 }
 
 void TMainFormPluginsTest::downloadsOfAnyTabGoToThePlugins()
@@ -368,7 +369,7 @@ void TMainFormPluginsTest::installFromTheSettingsPageLoadsTheMakersDemoPlugin()
     answer = AResult;
     answered = true;
   });
-  QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
+  TRY_VERIFY_WITH_TIMEOUT(answered, 30000);
   QVERIFY2(answer.Success, qPrintable(answer.ErrorMsg));
 
   TMainForm *form = OpenWindow();
@@ -388,7 +389,7 @@ void TMainFormPluginsTest::installFromTheSettingsPageLoadsTheMakersDemoPlugin()
 
   settings->Scripts.clear();
   frame->OnPluginInstall(QStringLiteral("ukazka"));
-  QTRY_VERIFY_WITH_TIMEOUT(!log().filter(QStringLiteral("PLUGIN | INSTALL | ")).isEmpty(), 30000);
+  TRY_VERIFY_WITH_TIMEOUT(!log().filter(QStringLiteral("PLUGIN | INSTALL | ")).isEmpty(), 30000);
   QVERIFY2(log().contains(QStringLiteral("PLUGIN | INSTALL | SUCCESS")), qPrintable(log().join(u'\n')));
   QVERIFY(host->PluginIDExists(QStringLiteral("cz.dorvex.ukazka")));
   QVERIFY(host->IsLoaded(library));
@@ -408,7 +409,7 @@ void TMainFormPluginsTest::installFromTheSettingsPageLoadsTheMakersDemoPlugin()
   // "Aktualizovat": the loaded plugin gives way to the package's copy and is loaded again.
   const qsizetype before = log().size();
   frame->OnPluginInstall(QStringLiteral("ukazka"));
-  QTRY_VERIFY_WITH_TIMEOUT(!log().mid(before).filter(QStringLiteral("PLUGIN | INSTALL | ")).isEmpty(), 30000);
+  TRY_VERIFY_WITH_TIMEOUT(!log().mid(before).filter(QStringLiteral("PLUGIN | INSTALL | ")).isEmpty(), 30000);
   const QStringList update = log().mid(before);
   QVERIFY2(update.contains(QStringLiteral("PLUGIN | INSTALL | SUCCESS")), qPrintable(update.join(u'\n')));
   const qsizetype unload = update.indexOf(u"PLUGIN | UNLOAD | " + library);

@@ -14,6 +14,7 @@
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabSheet.h"
 #include "mainwindow/uURLDisplay.h"
+#include "support/EventWait.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
 #include "ui/uGlyphButton.h"
@@ -410,13 +411,13 @@ void TMainFormTabsTest::titleBarSettingDecidesWhereTheTabsAre()
   // A double click on the strip's empty part maximises and restores.
   const QPoint background(tabs->NewTabButtonRect().right() + 20, tabs->height() / 2);
   QTest::mouseDClick(tabs, Qt::LeftButton, Qt::NoModifier, background);
-  QTRY_VERIFY(FWindow.Form->isMaximized());
+  TRY_VERIFY(FWindow.Form->isMaximized());
   QTest::mouseDClick(tabs, Qt::LeftButton, Qt::NoModifier, background);
-  QTRY_VERIFY(!FWindow.Form->isMaximized());
+  TRY_VERIFY(!FWindow.Form->isMaximized());
 
   if (!titleBarVisible) {
     ClickStrip(tabs->WindowButtonRect(TChromeTabs::wbMaximize).center());
-    QTRY_VERIFY(FWindow.Form->isMaximized());
+    TRY_VERIFY(FWindow.Form->isMaximized());
     ClickStrip(tabs->WindowButtonRect(TChromeTabs::wbClose).center());
     QVERIFY(!FWindow.Form->isVisible());
   }
@@ -537,7 +538,7 @@ void TMainFormTabsTest::spinnerTurnsOnlyWhenTheLoadTakesLonger()
   QCOMPARE(Tabs()->SpinnerAngle(), still);
   // A slow one turns.
   browser->OnNavigationStarting(QStringLiteral("https://first.test/slow"));
-  QTRY_VERIFY_WITH_TIMEOUT(Tabs()->SpinnerAngle() != still, 3000);
+  TRY_VERIFY_WITH_TIMEOUT(Tabs()->SpinnerAngle() != still, 3000);
   browser->OnNavigationCompleted(true);
   QVERIFY(!Tabs()->TabSpinning(0));
 }

@@ -15,6 +15,7 @@
 #include "mainwindow/uChromeTabs.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
+#include "support/EventWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "ui/uGlyphButton.h"
@@ -274,11 +275,11 @@ void TMainFormTest::startPagesOpenOneAfterAnotherInListOrder()
   UserSetup().StartupURLs = pages;
   const qsizetype requestsBefore = Server.Requested().size();
   auto form = OpenWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(form->PageCount() == 3 && !form->StartupLoading(), 3 * PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(form->PageCount() == 3 && !form->StartupLoading(), 3 * PageTimeout);
 
   TChromeTabs *tabs = Tabs(*form);
   QCOMPARE(tabs->ActiveTabIndex(), 2);
-  QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 2, pages[2]), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 2, pages[2]), PageTimeout);
   for (int i = 0; i < 3; ++i) {
     QCOMPARE(FrameOfTab(*form, i)->CurrentURL(), pages[i]);
     QCOMPARE(tabs->TabCaption(i), QStringLiteral("Stránka %1").arg(QChar('A' + i)));
@@ -302,7 +303,7 @@ void TMainFormTest::startPagesOpenOneAfterAnotherInListOrder()
     QVERIFY2(at >= 0, qPrintable(u"missing or out of order: " + line + u"\n" + log.join(u'\n')));
   }
   // Focus goes to the menu button when the chain is done.
-  QTRY_VERIFY(Button(*form, "btnMenu")->hasFocus());
+  TRY_VERIFY(Button(*form, "btnMenu")->hasFocus());
 }
 
 void TMainFormTest::startAddressOpensOneTabInsteadOfTheStartPages()
@@ -310,7 +311,7 @@ void TMainFormTest::startAddressOpensOneTabInsteadOfTheStartPages()
   UserSetup().StartupURLs = {URL("/a"), URL("/b")};
   const qsizetype requestsBefore = Server.Requested().size();
   auto form = OpenWindow(u"  \"" + URL("/c") + u"\"  ");
-  QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/c")), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/c")), PageTimeout);
   // The page's readiness has been reported; a start page would follow it as a call posted to the
   // window, which is now delivered.
   QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
@@ -324,13 +325,13 @@ void TMainFormTest::emptyStartListGivesOneBlankTabWaitingForAnAddress()
 {
   auto form = OpenWindow();
   QVERIFY(QTest::qWaitForWindowActive(form.get()));
-  QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, QStringLiteral("about:blank")), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, QStringLiteral("about:blank")), PageTimeout);
   QCOMPARE(form->PageCount(), 1);
   QCOMPARE(Tabs(*form)->TabImageIndex(0), form->Context().FaviconCache()->NewTabIconIndex());
   // The address bar waits for an address: the omnibox lies open over it with the keyboard.
   const TfrmOmniboxOverlay *omnibox = form->findChild<TfrmOmniboxOverlay *>();
   QVERIFY(omnibox);
-  QTRY_VERIFY(omnibox->isVisible() && omnibox->edtInput->hasFocus());
+  TRY_VERIFY(omnibox->isVisible() && omnibox->edtInput->hasFocus());
   // Closing the window takes the open omnibox along, so no window is left to keep the program running.
   form->close();
   QVERIFY(!omnibox->isVisible());
@@ -339,10 +340,10 @@ void TMainFormTest::emptyStartListGivesOneBlankTabWaitingForAnAddress()
 void TMainFormTest::pageClosingItselfClosesItsTabOrTheWindow()
 {
   auto form = OpenWindow(URL("/a"));
-  QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/a")), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/a")), PageTimeout);
   form->CreateNewTab(URL("/closing"));
   QCOMPARE(form->PageCount(), 2);
-  QTRY_COMPARE_WITH_TIMEOUT(form->PageCount(), 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(form->PageCount(), 1, PageTimeout);
   QCOMPARE(FrameOfTab(*form, 0)->CurrentURL(), URL("/a"));
   QCOMPARE(AddressEdit(*form)->text(), URL("/a").mid(7));
   QVERIFY(form->isVisible());
@@ -350,21 +351,21 @@ void TMainFormTest::pageClosingItselfClosesItsTabOrTheWindow()
   // In the only tab, the page closes the window.
   auto closing = OpenWindow(URL("/closing"));
   QVERIFY(QTest::qWaitForWindowExposed(closing.get()));
-  QTRY_VERIFY_WITH_TIMEOUT(!closing->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(!closing->isVisible(), PageTimeout);
   QCOMPARE(closing->PageCount(), 1);
 }
 
 void TMainFormTest::backgroundTabUpdatesItsTabButNotTheAddressBar()
 {
   auto form = OpenWindow(URL("/a"));
-  QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/a")), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/a")), PageTimeout);
   TChromeTabs *tabs = Tabs(*form);
   TGlyphButton *reload = Button(*form, "btnReload");
   QCOMPARE(reload->Glyph(), IconFont::Glyph::Reload);
 
   // The active tab loading: spinner and the stop glyph.
   form->CreateNewTab(URL("/gate"));
-  QTRY_VERIFY_WITH_TIMEOUT(tabs->TabSpinning(1), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(tabs->TabSpinning(1), PageTimeout);
   QCOMPARE(reload->Glyph(), IconFont::Glyph::Stop);
   QCOMPARE(form->ReloadMode(), rmStop);
 
@@ -379,8 +380,8 @@ void TMainFormTest::backgroundTabUpdatesItsTabButNotTheAddressBar()
   const QString hint = Button(*form, "pnlSecure")->toolTip();
 
   Server.SetGate(true);
-  QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 1, URL("/gate")), PageTimeout);
-  QTRY_COMPARE_WITH_TIMEOUT(tabs->TabCaption(1), QStringLiteral("Pomalá stránka"), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 1, URL("/gate")), PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(tabs->TabCaption(1), QStringLiteral("Pomalá stránka"), PageTimeout);
   QVERIFY(!tabs->TabSpinning(1));
   QCOMPARE(tabs->ActiveTabIndex(), 0);
   QCOMPARE(AddressEdit(*form)->text(), address);
@@ -395,7 +396,7 @@ void TMainFormTest::tabKeysActivateAndWrap()
   form->CreateNewTab(URL("/b"));
   form->CreateNewTab(URL("/c"));
   for (int i = 0; i < 3; ++i)
-    QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, i, URL(i == 0 ? "/a" : i == 1 ? "/b" : "/c")), PageTimeout);
+    TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, i, URL(i == 0 ? "/a" : i == 1 ? "/b" : "/c")), PageTimeout);
   TChromeTabs *tabs = Tabs(*form);
   auto *pages = form->findChild<QStackedWidget *>(QStringLiteral("PageControl1"));
 
@@ -432,26 +433,26 @@ void TMainFormTest::tabKeysActivateAndWrap()
   QVERIFY(view);
   view->setFocus();
   QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
-  QTRY_COMPARE(tabs->ActiveTabIndex(), 2);
+  TRY_COMPARE(tabs->ActiveTabIndex(), 2);
 }
 
 void TMainFormTest::pageIconReachesItsTab()
 {
   auto form = OpenWindow(URL("/with-icon"));
-  QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/with-icon")), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/with-icon")), PageTimeout);
   const int builtIn =
       qMax(form->Context().FaviconCache()->DefaultPageIconIndex(), form->Context().FaviconCache()->NewTabIconIndex());
-  QTRY_VERIFY_WITH_TIMEOUT(Tabs(*form)->TabImageIndex(0) > builtIn, PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(Tabs(*form)->TabImageIndex(0) > builtIn, PageTimeout);
   QCOMPARE(Tabs(*form)->TabImageIndex(0), form->Context().FaviconCache()->GetIconIndex(URL("/with-icon")));
 }
 
 void TMainFormTest::serverInfoShowsTheNewVersionAndWarningButtons()
 {
   auto form = OpenWindow(URL("/a"));
-  QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/a")), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/a")), PageTimeout);
   // The answer has been applied once this is logged; the notices it brings are events posted to the
   // window, which are now delivered.
-  QTRY_VERIFY_WITH_TIMEOUT(SessionLog().contains(QStringLiteral("SERVER | GET_NEW_VERSION | NOT_FOUND")), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(SessionLog().contains(QStringLiteral("SERVER | GET_NEW_VERSION | NOT_FOUND")), PageTimeout);
   QCoreApplication::sendPostedEvents(form.get());
   for (const char *button : {"btnNewVer", "btnWarning", "btnPluginInfo"})
     QVERIFY2(!Button(*form, button)->isVisible(), button);
@@ -459,8 +460,8 @@ void TMainFormTest::serverInfoShowsTheNewVersionAndWarningButtons()
   Server.SetServerInfo(
       R"({"currentVersion":"99.0.0","runtimeErrorLink":"https://errors.test/","plugins":[]})");
   form = OpenWindow(URL("/a"));
-  QTRY_VERIFY_WITH_TIMEOUT(Button(*form, "btnNewVer")->isVisible(), PageTimeout);
-  QTRY_VERIFY_WITH_TIMEOUT(Button(*form, "btnWarning")->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(Button(*form, "btnNewVer")->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(Button(*form, "btnWarning")->isVisible(), PageTimeout);
   QVERIFY(!Button(*form, "btnPluginInfo")->isVisible());
   // A new version brings its news page up.
   const auto showsNews = [&form, news = URL("/Tarvo/news.html")]() {
@@ -469,7 +470,7 @@ void TMainFormTest::serverInfoShowsTheNewVersionAndWarningButtons()
         return true;
     return false;
   };
-  QTRY_VERIFY_WITH_TIMEOUT(showsNews(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(showsNews(), PageTimeout);
 }
 
 void TMainFormTest::screenshotOfThreeTabs()
@@ -477,15 +478,15 @@ void TMainFormTest::screenshotOfThreeTabs()
   UserSetup().StartupURLs = {URL("/emise"), URL("/with-icon")};
   UserSetup().General.StartPosition = {false, 0, 0, 1180, 720};
   auto form = OpenWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(form->PageCount() == 2 && !form->StartupLoading(), 2 * PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(form->PageCount() == 2 && !form->StartupLoading(), 2 * PageTimeout);
   form->CreateNewTab(URL("/gate"));
   form->ActivateTabByIndex(1);
   TChromeTabs *tabs = Tabs(*form);
-  QTRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 1, URL("/with-icon")), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 1, URL("/with-icon")), PageTimeout);
   const int builtIn =
       qMax(form->Context().FaviconCache()->DefaultPageIconIndex(), form->Context().FaviconCache()->NewTabIconIndex());
-  QTRY_VERIFY_WITH_TIMEOUT(tabs->TabImageIndex(0) > builtIn && tabs->TabImageIndex(1) > builtIn, PageTimeout);
-  QTRY_VERIFY_WITH_TIMEOUT(tabs->TabSpinning(2), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(tabs->TabImageIndex(0) > builtIn && tabs->TabImageIndex(1) > builtIn, PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(tabs->TabSpinning(2), PageTimeout);
   QCOMPARE(tabs->ActiveTabIndex(), 1);
 
   const QString file = qEnvironmentVariable("TARVO_SCREENSHOT");

@@ -20,6 +20,7 @@
 #include "mainwindow/uProcessContext.h"
 #include "menus/uMainMenu.h"
 #include "plugins/uPluginManager.h"
+#include "support/EventWait.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/ProgramLog.h"
 #include "support/TestEnvironment.h"
@@ -214,7 +215,7 @@ void TMenusTest::f10OpensTheMainMenuUnderItsButtonAndCloses()
 
   QTest::keyClick(FWindow.Form.get(), Qt::Key_F10);
   QVERIFY(!FWindow.Form->MainMenu());
-  QTRY_VERIFY(!menu);
+  TRY_VERIFY(!menu);
 }
 
 // Without a tab the zoom row keeps the text it was built with.
@@ -287,7 +288,7 @@ void TMenusTest::pluginsRowStandsAboveTranslateAndSwitchesPlugins()
   TMenuItemPanel *pluginsRow = Row(FWindow.Form->MainMenu(), QStringLiteral("Správce rozšíření"));
   QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), pluginsRow->mapToGlobal(QPointF(10, 10)));
   QApplication::sendEvent(pluginsRow, &enter);
-  QTRY_VERIFY(FWindow.Form->MainMenu()->SubMenu());
+  TRY_VERIFY(FWindow.Form->MainMenu()->SubMenu());
   const QList<TMenuItemPanel *> switches = FWindow.Form->MainMenu()->SubMenu()->Items();
   QStringList names;
   for (const TMenuItemPanel *item : switches)
@@ -312,7 +313,7 @@ void TMenusTest::submenusShowTheActionsCaptions()
   TMenuItemPanel *display = Row(FWindow.Form->MainMenu(), QStringLiteral("Nastavení zobrazení"));
   QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), display->mapToGlobal(QPointF(10, 10)));
   QApplication::sendEvent(display, &enter);
-  QTRY_VERIFY(FWindow.Form->MainMenu()->SubMenu());
+  TRY_VERIFY(FWindow.Form->MainMenu()->SubMenu());
   QCOMPARE(VisibleRows(FWindow.Form->MainMenu()->SubMenu()),
            (QStringList{"E728|Skrýt lištu záložek|Ctrl+Shift+B", "-", "E737|Zobrazit titulkový pruh|",
                         "E75B|Zobrazit stavový řádek|", "-", "E78A|Šířky záložek podle nadpisu|"}));
@@ -384,7 +385,7 @@ void TMenusTest::linkMenuOpensANewTabAndCopiesTheAddress()
   QCOMPARE(FWindow.Form->PageCount(), 2);
   FWindow.Browsers.last()->CompleteCreation();
   QCOMPARE(FWindow.Browsers.last()->Navigations, QStringList{link});
-  QTRY_VERIFY(!shown);
+  TRY_VERIFY(!shown);
 
   QApplication::clipboard()->clear();
   menu = OpenContextMenu(browser, request);
@@ -397,7 +398,7 @@ void TMenusTest::linkMenuOpensANewTabAndCopiesTheAddress()
       return w->isVisible() && label && label->text() == u"Odkaz byl zkopírován";
     });
   };
-  QTRY_VERIFY(toastShown());
+  TRY_VERIFY(toastShown());
 }
 
 // The window's picture, module by module, is libqrencode's encoding of the BOM and UTF-8 address
@@ -412,7 +413,7 @@ void TMenusTest::qrCodeWindowShowsTheEncodersModules()
   request.LinkUri = link;
   Click(Row(OpenContextMenu(browser, request), QStringLiteral("Vytvořit QR kód pro tento odkaz")));
   TfrmQRCode *form = nullptr;
-  QTRY_VERIFY((form = FWindow.Form->findChild<TfrmQRCode *>()) && form->isVisible());
+  TRY_VERIFY((form = FWindow.Form->findChild<TfrmQRCode *>()) && form->isVisible());
   QCOMPARE(form->windowTitle(), QStringLiteral("Naskenujte QR kód"));
   QCOMPARE(form->size(), QSize(220, 220));
 
@@ -440,7 +441,7 @@ void TMenusTest::qrCodeWindowShowsTheEncodersModules()
   QRcode_free(code);
   QCOMPARE(wrong, 0);
   form->close();
-  QTRY_VERIFY(!FWindow.Form->findChild<TfrmQRCode *>());
+  TRY_VERIFY(!FWindow.Form->findChild<TfrmQRCode *>());
 }
 
 // The engine copies asynchronously and may copy nothing: the toast waits for the clipboard.
@@ -467,12 +468,12 @@ void TMenusTest::copyToastOnlyAfterTheClipboardChanged()
   started.removeIf([&before](QTimer *ATimer) { return before.contains(ATimer); });
   QCOMPARE(started.size(), 1);
   const QPointer<QTimer> wait = started.first();
-  QTRY_VERIFY_WITH_TIMEOUT(wait.isNull(), 10000);
+  TRY_VERIFY_WITH_TIMEOUT(wait.isNull(), 10000);
   QVERIFY(!toastShown());
 
   FWindow.Form->PageCommands()->Copy();
   QApplication::clipboard()->setText(QStringLiteral("vybraný text"));
-  QTRY_VERIFY(toastShown());
+  TRY_VERIFY(toastShown());
 }
 
 void TMenusTest::printSelectionInjectsPrintsAndCleansUp()

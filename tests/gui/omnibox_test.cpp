@@ -4,6 +4,7 @@
 #include "history/uHistoryManager.h"
 #include "history/uOmniboxOverlay.h"
 #include "platform/uCompositor.h"
+#include "support/EventWait.h"
 #include "support/WindowPixels.h"
 
 #include <QApplication>
@@ -49,8 +50,8 @@ private:
   {
     Address->setText(AText);
     Overlay->ShowFor(Address);
-    QTRY_VERIFY(Overlay->isVisible());
-    QTRY_VERIFY(Overlay->isActiveWindow());
+    TRY_VERIFY(Overlay->isVisible());
+    TRY_VERIFY(Overlay->isActiveWindow());
     // The overlay's own posted focus step.
     QCoreApplication::sendPostedEvents(Overlay, QEvent::MetaCall);
     QCOMPARE(Overlay->focusWidget(), Overlay->edtInput);
@@ -165,7 +166,7 @@ private slots:
     QVERIFY(Overlay->isVisible());
     if (compositor) {
       QCOMPARE(Overlay->windowOpacity(), 0.0);
-      QTRY_COMPARE(Overlay->windowOpacity(), 1.0);
+      TRY_COMPARE(Overlay->windowOpacity(), 1.0);
       QVERIFY2(opacities.size() > 2, "fades in steps");
       return;
     }
@@ -371,7 +372,7 @@ private slots:
     other.setGeometry(300, 300, 100, 100);
     other.show();
     other.activateWindow();
-    QTRY_VERIFY(!Overlay->isVisible());
+    TRY_VERIFY(!Overlay->isVisible());
     QCOMPARE(Closes, 2);
   }
 
@@ -380,9 +381,9 @@ private slots:
     Open(QStringLiteral("page1"));
     const int height = Overlay->height();
     Window->move(Window->pos() + QPoint(40, 25));
-    QTRY_COMPARE(Overlay->pos(), Address->mapToGlobal(QPoint(0, 0)));
+    TRY_COMPARE(Overlay->pos(), Address->mapToGlobal(QPoint(0, 0)));
     Window->resize(Window->width() - 100, Window->height());
-    QTRY_COMPARE(Overlay->width(), Address->width());
+    TRY_COMPARE(Overlay->width(), Address->width());
     QCOMPARE(Overlay->height(), height);
   }
 

@@ -14,6 +14,7 @@
 #include "engine/uWebEnvironment.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
+#include "support/EventWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "ui/uBaseMenuForm.h"
@@ -202,8 +203,8 @@ void TPageCommandsEngineTest::OpenPage()
   FForm->show();
   FForm->activateWindow();
   QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-  QTRY_VERIFY_WITH_TIMEOUT(Active() && !Active()->IsLoading() && Active()->CurrentURL() == URL("/page"), PageTimeout);
-  QTRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("document.getElementById('img').complete")).toBool(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(Active() && !Active()->IsLoading() && Active()->CurrentURL() == URL("/page"), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("document.getElementById('img').complete")).toBool(), PageTimeout);
   FForm->PageCommands()->GetSaveFileName = [this](const QString &, const QString &name, const QString &) {
     return FDir.filePath(QStringLiteral("chosen-") + QFileInfo(name).fileName());
   };
@@ -220,7 +221,7 @@ QVariant TPageCommandsEngineTest::Run(const QString &AScript)
 {
   std::optional<QString> result;
   Active()->Browser()->ExecuteScriptWithResult(AScript, [&](int, const QString &json) { result = json; });
-  if (!QTest::qWaitFor([&]() { return result.has_value(); }, PageTimeout))
+  if (!WaitUntil([&]() { return result.has_value(); }, PageTimeout))
     return {};
   return QJsonDocument::fromJson(("[" + *result + "]").toUtf8()).array().at(0).toVariant();
 }
@@ -241,7 +242,7 @@ TfrmBaseMenu *TPageCommandsEngineTest::RightClick(const char *AId)
   QTest::mouseMove(PageWidget(), at);
   QTest::mousePress(PageWidget(), Qt::RightButton, Qt::NoModifier, at);
   QTest::mouseRelease(PageWidget(), Qt::RightButton, Qt::NoModifier, at);
-  if (!QTest::qWaitFor([this]() { return Active()->ContextMenu; }, PageTimeout))
+  if (!WaitUntil([this]() { return Active()->ContextMenu; }, PageTimeout))
     return nullptr;
   return qobject_cast<TfrmBaseMenu *>(Active()->ContextMenu.data());
 }
@@ -257,7 +258,7 @@ TMenuItemPanel *TPageCommandsEngineTest::Row(const TfrmBaseMenu *AMenu, const QS
 void TPageCommandsEngineTest::PrintDialogToPdf(const QString &AFile)
 {
   QPrintDialog *dialog = nullptr;
-  QVERIFY(QTest::qWaitFor(
+  QVERIFY(WaitUntil(
       [&]() {
         for (QWidget *widget : QApplication::allWidgets())
           if ((dialog = qobject_cast<QPrintDialog *>(widget)) && dialog->isVisible())
@@ -281,13 +282,13 @@ void TPageCommandsEngineTest::linkMenuOpensTheLinkInANewTabAndCopiesIt()
   QTest::mouseClick(Row(menu, QStringLiteral("Otevřít odkaz na nové kartě")), Qt::LeftButton, Qt::NoModifier,
                     QPoint(40, 10));
   QCOMPARE(FForm->PageCount(), 2);
-  QTRY_VERIFY_WITH_TIMEOUT(Active() && Active()->CurrentURL() == URL("/target") && !Active()->IsLoading(),
+  TRY_VERIFY_WITH_TIMEOUT(Active() && Active()->CurrentURL() == URL("/target") && !Active()->IsLoading(),
                            PageTimeout);
   QCOMPARE(Active()->GetDocumentTitle(), QStringLiteral("Cíl"));
 
   // Back to the page: the link's address to the clipboard.
   FForm->ActivateTabByIndex(0);
-  QTRY_VERIFY(Active()->CurrentURL() == URL("/page"));
+  TRY_VERIFY(Active()->CurrentURL() == URL("/page"));
   QApplication::clipboard()->clear();
   menu = RightClick("link");
   QVERIFY(menu);
@@ -308,7 +309,7 @@ void TPageCommandsEngineTest::imageIsSavedWithoutThePagesCookies()
   QCOMPARE(menu->objectName(), QStringLiteral("frmImageContextMenu"));
   QTest::mouseClick(Row(menu, QStringLiteral("Uložit obrázek jako...")), Qt::LeftButton, Qt::NoModifier,
                     QPoint(40, 10));
-  QTRY_COMPARE_WITH_TIMEOUT(FMessages, QStringList{QStringLiteral("Obrázek uložen.")}, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(FMessages, QStringList{QStringLiteral("Obrázek uložen.")}, PageTimeout);
   QCOMPARE(ReadFileBytes(FDir.filePath(QStringLiteral("chosen-img.png"))), Png);
   QCOMPARE(Images.All().mid(before), QStringList{QStringLiteral("MyApp|")});
 
@@ -316,7 +317,7 @@ void TPageCommandsEngineTest::imageIsSavedWithoutThePagesCookies()
   const QString existing = FDir.filePath(QStringLiteral("chosen-missing.png"));
   WriteFileBytes(existing, "keep me");
   FForm->PageCommands()->SaveImage(URL("/missing.png"));
-  QTRY_COMPARE_WITH_TIMEOUT(FMessages.size(), 2, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(FMessages.size(), 2, PageTimeout);
   QCOMPARE(FMessages.last(), QStringLiteral("Stažení obrázku selhalo."));
   QCOMPARE(ReadFileBytes(existing), QByteArray("keep me"));
 }
@@ -326,8 +327,8 @@ void TPageCommandsEngineTest::printToPdfWritesAPdf()
   OpenPage();
   FForm->Actions()->actPrintToPDF->trigger();
   const QString file = FDir.filePath(QStringLiteral("chosen-"));
-  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, PageTimeout);
-  QTRY_VERIFY_WITH_TIMEOUT(ReadFileBytes(file).contains("%%EOF"), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(ReadFileBytes(file).contains("%%EOF"), PageTimeout);
   QVERIFY(ReadFileBytes(file).startsWith("%PDF-"));
 }
 
@@ -339,7 +340,7 @@ void TPageCommandsEngineTest::closingTheWindowWhilePrintingToPdfKeepsThePdf()
     const QString file = FDir.filePath(QString::fromLatin1(name));
     Active()->PrintToPDF(file);
     FForm.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(ReadFileBytes(file).contains("%%EOF"), PageTimeout);
+    TRY_VERIFY_WITH_TIMEOUT(ReadFileBytes(file).contains("%%EOF"), PageTimeout);
     QVERIFY(ReadFileBytes(file).startsWith("%PDF-"));
   }
 }
@@ -350,17 +351,17 @@ void TPageCommandsEngineTest::printSelectionPrintsOnlyTheSelection()
   const QString whole = FDir.filePath(QStringLiteral("whole.pdf"));
   Active()->Print();
   PrintDialogToPdf(whole);
-  QTRY_VERIFY_WITH_TIMEOUT(ReadFileBytes(whole).contains("%%EOF"), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(ReadFileBytes(whole).contains("%%EOF"), PageTimeout);
   QVERIFY(PdfPages(ReadFileBytes(whole)) > 1);
 
   Run(QStringLiteral("window.getSelection().selectAllChildren(document.getElementById('sel')); true"));
   const QString selection = FDir.filePath(QStringLiteral("selection.pdf"));
   FForm->Actions()->actPagePrintSelected->trigger();
   PrintDialogToPdf(selection);
-  QTRY_VERIFY_WITH_TIMEOUT(ReadFileBytes(selection).contains("%%EOF"), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(ReadFileBytes(selection).contains("%%EOF"), PageTimeout);
   QCOMPARE(PdfPages(ReadFileBytes(selection)), 1);
   // The copy has left the page again.
-  QTRY_COMPARE_WITH_TIMEOUT(Run(QStringLiteral("document.querySelectorAll('.printSelection').length")).toInt(), 0,
+  TRY_COMPARE_WITH_TIMEOUT(Run(QStringLiteral("document.querySelectorAll('.printSelection').length")).toInt(), 0,
                             PageTimeout);
 }
 
@@ -369,7 +370,7 @@ void TPageCommandsEngineTest::hoveredLinkShowsInTheBubble()
   OpenPage();
   QTest::mouseMove(PageWidget(), Centre("link"));
   QLabel *bubble = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT((bubble = Active()->findChild<QLabel *>(QStringLiteral("StatusBubble"))) &&
+  TRY_VERIFY_WITH_TIMEOUT((bubble = Active()->findChild<QLabel *>(QStringLiteral("StatusBubble"))) &&
                                bubble->isVisible() && bubble->text() == URL("/target"),
                            PageTimeout);
   // At the bottom-left of the page.
@@ -377,7 +378,7 @@ void TPageCommandsEngineTest::hoveredLinkShowsInTheBubble()
   QCOMPARE(bubble->x(), 0);
   QCOMPARE(bubble->geometry().bottom(), view->height() - 1);
   QTest::mouseMove(PageWidget(), Centre("sel") + QPoint(400, 0));
-  QTRY_VERIFY_WITH_TIMEOUT(!bubble->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(!bubble->isVisible(), PageTimeout);
 }
 
 void TPageCommandsEngineTest::aSlowPageShowsItsHostInTheBubbleWhileItLoads()
@@ -386,12 +387,12 @@ void TPageCommandsEngineTest::aSlowPageShowsItsHostInTheBubbleWhileItLoads()
   SlowPage.Set(false);
   Active()->Navigate(URL("/slow"));
   QLabel *bubble = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT((bubble = Active()->findChild<QLabel *>(QStringLiteral("StatusBubble"))) &&
+  TRY_VERIFY_WITH_TIMEOUT((bubble = Active()->findChild<QLabel *>(QStringLiteral("StatusBubble"))) &&
                                bubble->isVisible() && bubble->text() == QUrl(URL("/slow")).host(),
                            PageTimeout);
   QVERIFY(Active()->IsLoading());
   SlowPage.Set(true);
-  QTRY_VERIFY_WITH_TIMEOUT(!Active()->IsLoading() && !bubble->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(!Active()->IsLoading() && !bubble->isVisible(), PageTimeout);
 }
 
 int main(int argc, char **argv)

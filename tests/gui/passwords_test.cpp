@@ -19,6 +19,7 @@
 #include "passwords/uSavedSitesPopup.h"
 #include "passwords/uSecretServiceStore.h"
 #include "passwords/uTabPasswords.h"
+#include "support/EventWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/SecretService.h"
 #include "support/TestCertificates.h"
@@ -145,14 +146,14 @@ std::unique_ptr<TMainForm> TPasswordsTest::OpenWindow()
 bool TPasswordsTest::Load(TBrowserFrame *AFrame, const QString &AURL)
 {
   AFrame->Navigate(AURL);
-  return QTest::qWaitFor([&]() { return !AFrame->IsLoading() && AFrame->CurrentURL() == AURL; }, PageTimeout);
+  return WaitUntil([&]() { return !AFrame->IsLoading() && AFrame->CurrentURL() == AURL; }, PageTimeout);
 }
 
 QString TPasswordsTest::Eval(TBrowserFrame *AFrame, const QString &AScript)
 {
   auto result = std::make_shared<QString>();
   AFrame->Browser()->ExecuteScriptWithResult(AScript, [result](int, const QString &json) { *result = json; });
-  if (!QTest::qWaitFor([&]() { return !result->isEmpty(); }, PageTimeout))
+  if (!WaitUntil([&]() { return !result->isEmpty(); }, PageTimeout))
     return QStringLiteral("timeout");
   return *result;
 }
@@ -170,13 +171,13 @@ bool TPasswordsTest::Submit(TBrowserFrame *AFrame, const QString &AUser, const Q
                                         "document.getElementById('f').requestSubmit(); 'sent'")
                              .arg(AUser, APassword);
   return Eval(AFrame, script) == u"\"sent\"" &&
-         QTest::qWaitFor([&]() { return !AFrame->IsLoading() && AFrame->CurrentURL() == URL("/welcome"); },
+         WaitUntil([&]() { return !AFrame->IsLoading() && AFrame->CurrentURL() == URL("/welcome"); },
                          PageTimeout);
 }
 
 bool TPasswordsTest::FormSeen(TBrowserFrame *AFrame)
 {
-  return QTest::qWaitFor([&]() { return TTabPasswords::Of(AFrame)->ShowsKeyIcon(); }, PageTimeout);
+  return WaitUntil([&]() { return TTabPasswords::Of(AFrame)->ShowsKeyIcon(); }, PageTimeout);
 }
 
 bool TPasswordsTest::StoreAnsweredEarlierCalls()
@@ -186,7 +187,7 @@ bool TPasswordsTest::StoreAnsweredEarlierCalls()
   FContext->Passwords()->Store().Find(Origin(), [answered](TPasswordStoreResult, const QList<TSavedLogin> &) {
     *answered = true;
   });
-  return QTest::qWaitFor([&]() { return *answered; }, PageTimeout);
+  return WaitUntil([&]() { return *answered; }, PageTimeout);
 }
 
 std::shared_ptr<QStringList> TPasswordsTest::HeardByTabPasswords(TBrowserFrame *AFrame)
@@ -210,7 +211,7 @@ QList<TSecretService::TItem> TPasswordsTest::SavedItems() const
 void TPasswordsTest::submittedPasswordIsSavedAndFilledOnlyOnItsOrigin()
 {
   auto form = OpenWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
   TBrowserFrame *frame = ActiveFrame(*form);
   QVERIFY(Load(frame, URL("/login")));
   QVERIFY(FormSeen(frame));
@@ -220,19 +221,19 @@ void TPasswordsTest::submittedPasswordIsSavedAndFilledOnlyOnItsOrigin()
 
   QVERIFY(Submit(frame, QStringLiteral("novak"), Password));
   TTabPasswords *passwords = TTabPasswords::Of(frame);
-  QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
   QCOMPARE(passwords->Bar()->lblText->text(), QStringLiteral("Uložit heslo pro 127.0.0.1?"));
   QTest::mouseClick(passwords->Bar()->btnSave, Qt::LeftButton);
   QVERIFY(!passwords->Bar()->isVisible());
 
   QList<TSecretService::TItem> items;
-  QTRY_VERIFY_WITH_TIMEOUT((items = SavedItems()).size() == 1, PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT((items = SavedItems()).size() == 1, PageTimeout);
   QCOMPARE(items[0].value(QStringLiteral("secret")), Password);
   QCOMPARE(TSecretService::Search({QStringLiteral("username"), QStringLiteral("novak")}).size(), 1);
 
   // Back on the sign-in page both fields are filled.
   QVERIFY(Load(frame, URL("/login")));
-  QTRY_COMPARE_WITH_TIMEOUT(Fields(frame), u"\"novak|" + Password + u'"', PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(Fields(frame), u"\"novak|" + Password + u'"', PageTimeout);
 
   // Another origin gets nothing, though its form was seen. Its look-up has been answered, so a fill
   // would have been sent before the fields are read.
@@ -245,21 +246,21 @@ void TPasswordsTest::submittedPasswordIsSavedAndFilledOnlyOnItsOrigin()
 void TPasswordsTest::changedPasswordAsksForAnUpdate()
 {
   auto form = OpenWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
   TBrowserFrame *frame = ActiveFrame(*form);
   TTabPasswords *passwords = TTabPasswords::Of(frame);
   QVERIFY(Load(frame, URL("/login")));
   QVERIFY(Submit(frame, QStringLiteral("novak"), Password));
-  QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
   passwords->Bar()->btnSave->click();
-  QTRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 1, PageTimeout);
 
   QVERIFY(Load(frame, URL("/login")));
   QVERIFY(Submit(frame, QStringLiteral("novak"), NewPassword));
-  QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar()->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(passwords->Bar()->isVisible(), PageTimeout);
   QCOMPARE(passwords->Bar()->lblText->text(), QStringLiteral("Aktualizovat heslo?"));
   passwords->Bar()->btnSave->click();
-  QTRY_COMPARE_WITH_TIMEOUT(SavedItems().value(0).value(QStringLiteral("secret")), NewPassword, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(SavedItems().value(0).value(QStringLiteral("secret")), NewPassword, PageTimeout);
   QCOMPARE(SavedItems().size(), 1);
 }
 
@@ -267,20 +268,20 @@ void TPasswordsTest::autofillOffFillsNothing()
 {
   UserSetup().Security.AutoFillPassword = false;
   auto form = OpenWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
   TBrowserFrame *frame = ActiveFrame(*form);
   QVERIFY(Load(frame, URL("/login")));
   QVERIFY(Submit(frame, QStringLiteral("novak"), Password));
   TTabPasswords *passwords = TTabPasswords::Of(frame);
-  QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
   passwords->Bar()->btnSave->click();
-  QTRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 1, PageTimeout);
 
   // The key icon stays from the save, so the form's message is waited for itself; after it, a
   // look-up it might have started has been answered.
   std::shared_ptr<QStringList> heard = HeardByTabPasswords(frame);
   QVERIFY(Load(frame, URL("/login")));
-  QVERIFY(QTest::qWaitFor([&]() { return heard->contains(QStringLiteral("form")); }, PageTimeout));
+  QVERIFY(WaitUntil([&]() { return heard->contains(QStringLiteral("form")); }, PageTimeout));
   QVERIFY(FormSeen(frame));
   QVERIFY(StoreAnsweredEarlierCalls());
   QCOMPARE(Fields(frame), QStringLiteral("\"|\""));
@@ -289,14 +290,14 @@ void TPasswordsTest::autofillOffFillsNothing()
   UserSetup().Security.AutoFillPassword = true;
   TBrowserFrame *later = form->CreateNewTab(QStringLiteral("about:blank"));
   QVERIFY(Load(later, URL("/login")));
-  QTRY_COMPARE_WITH_TIMEOUT(Fields(later), u"\"novak|" + Password + u'"', PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(Fields(later), u"\"novak|" + Password + u'"', PageTimeout);
 }
 
 void TPasswordsTest::savePasswordOffShowsNoBar()
 {
   UserSetup().Security.SavePassword = false;
   auto form = OpenWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
   TBrowserFrame *frame = ActiveFrame(*form);
   QVERIFY(Load(frame, URL("/login")));
   QVERIFY(FormSeen(frame));
@@ -304,7 +305,7 @@ void TPasswordsTest::savePasswordOffShowsNoBar()
   // answered after the store answers the test.
   std::shared_ptr<QStringList> heard = HeardByTabPasswords(frame);
   QVERIFY(Submit(frame, QStringLiteral("novak"), Password));
-  QVERIFY(QTest::qWaitFor([&]() { return heard->contains(QStringLiteral("submit")); }, PageTimeout));
+  QVERIFY(WaitUntil([&]() { return heard->contains(QStringLiteral("submit")); }, PageTimeout));
   QVERIFY(StoreAnsweredEarlierCalls());
   TTabPasswords *passwords = TTabPasswords::Of(frame);
   QVERIFY(!passwords->Bar() || !passwords->Bar()->isVisible());
@@ -314,26 +315,26 @@ void TPasswordsTest::savePasswordOffShowsNoBar()
 void TPasswordsTest::severalAccountsOfferAChooserAndFramesGetNothing()
 {
   auto form = OpenWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
   TBrowserFrame *frame = ActiveFrame(*form);
   TTabPasswords *passwords = TTabPasswords::Of(frame);
   for (const QString &user : {QStringLiteral("novak"), QStringLiteral("svoboda")}) {
     QVERIFY(Load(frame, URL("/login")));
     QVERIFY(Submit(frame, user, Password + user));
-    QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
+    TRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
     passwords->Bar()->btnSave->click();
   }
-  QTRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 2, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 2, PageTimeout);
 
   QVERIFY(Load(frame, URL("/login")));
   TPasswordChooser *chooser = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT((chooser = frame->findChild<TPasswordChooser *>()) && chooser->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT((chooser = frame->findChild<TPasswordChooser *>()) && chooser->isVisible(), PageTimeout);
   QCOMPARE(Fields(frame), QStringLiteral("\"|\""));
   const QList<QPushButton *> rows = chooser->findChildren<QPushButton *>(QStringLiteral("btnPasswordAccount"));
   QCOMPARE(rows.size(), 2);
   QCOMPARE(rows[1]->text(), QStringLiteral("svoboda"));
   rows[1]->click();
-  QTRY_COMPARE_WITH_TIMEOUT(Fields(frame), u"\"svoboda|" + Password + u"svoboda\"", PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(Fields(frame), u"\"svoboda|" + Password + u"svoboda\"", PageTimeout);
 
   // The same site's form inside a frame is never filled. Once the frame's document has loaded, any
   // script of the program in it has run; what it started at the store has been answered once the
@@ -342,7 +343,7 @@ void TPasswordsTest::severalAccountsOfferAChooserAndFramesGetNothing()
   const QString inner = QStringLiteral("(function(){var d=document.getElementById('inner').contentDocument;"
                                        "return d && d.readyState === 'complete' && d.getElementById('pass') ?"
                                        " 'ready:' + d.getElementById('pass').value : 'wait';})()");
-  QTRY_VERIFY_WITH_TIMEOUT(Eval(frame, inner).startsWith(u"\"ready:"), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(Eval(frame, inner).startsWith(u"\"ready:"), PageTimeout);
   QVERIFY(StoreAnsweredEarlierCalls());
   QCOMPARE(Eval(frame, inner), QStringLiteral("\"ready:\""));
 }
@@ -354,7 +355,7 @@ template <typename TCall> std::optional<std::pair<TPasswordStoreResult, QList<TS
 {
   std::optional<std::pair<TPasswordStoreResult, QList<TSavedLogin>>> answer;
   ACall([&](TPasswordStoreResult result, const QList<TSavedLogin> &logins) { answer = {result, logins}; });
-  if (!QTest::qWaitFor([&]() { return answer.has_value(); }, PageTimeout))
+  if (!WaitUntil([&]() { return answer.has_value(); }, PageTimeout))
     return std::nullopt;
   return answer;
 }
@@ -363,7 +364,7 @@ TPasswordStoreResult Done(const std::function<void(TPasswordStore::TResultHandle
 {
   std::optional<TPasswordStoreResult> answer;
   ACall([&](TPasswordStoreResult result) { answer = result; });
-  if (!QTest::qWaitFor([&]() { return answer.has_value(); }, PageTimeout))
+  if (!WaitUntil([&]() { return answer.has_value(); }, PageTimeout))
     return psrFailed;
   return *answer;
 }
@@ -406,25 +407,25 @@ void TPasswordsTest::storeKeepsBanksApartAndRemovesOneSignIn()
 void TPasswordsTest::keyIconListsTheSavedSignInsAndRemovesOne()
 {
   auto form = OpenWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
   TBrowserFrame *frame = ActiveFrame(*form);
   TTabPasswords *passwords = TTabPasswords::Of(frame);
   auto *key = form->findChild<TGlyphButton *>(QStringLiteral("btnPasswords"));
   QVERIFY(!key->isVisible());
   QVERIFY(Load(frame, URL("/login")));
-  QTRY_VERIFY_WITH_TIMEOUT(key->isVisible(), PageTimeout);
+  TRY_VERIFY_WITH_TIMEOUT(key->isVisible(), PageTimeout);
   for (const QString &user : {QStringLiteral("novak"), QStringLiteral("svoboda")}) {
     if (frame->CurrentURL() != URL("/login"))
       QVERIFY(Load(frame, URL("/login")));
     QVERIFY(Submit(frame, user, Password));
-    QTRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
+    TRY_VERIFY_WITH_TIMEOUT(passwords->Bar() && passwords->Bar()->isVisible(), PageTimeout);
     passwords->Bar()->btnSave->click();
   }
-  QTRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 2, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(SavedItems().size(), 2, PageTimeout);
 
   QTest::mouseClick(key, Qt::LeftButton);
   TSavedSitesPopup *popup = nullptr;
-  QTRY_VERIFY_WITH_TIMEOUT((popup = form->findChild<TSavedSitesPopup *>()) &&
+  TRY_VERIFY_WITH_TIMEOUT((popup = form->findChild<TSavedSitesPopup *>()) &&
                                popup->findChildren<QWidget *>(QStringLiteral("pnlSavedPassword")).size() == 2,
                            PageTimeout);
   const QList<QWidget *> rows = popup->findChildren<QWidget *>(QStringLiteral("pnlSavedPassword"));
@@ -433,7 +434,7 @@ void TPasswordsTest::keyIconListsTheSavedSignInsAndRemovesOne()
   for (const QLabel *label : popup->findChildren<QLabel *>())
     QVERIFY(!label->text().contains(Password));
   rows[0]->findChild<TGlyphButton *>(QStringLiteral("btnRemoveSavedPassword"))->click();
-  QTRY_COMPARE_WITH_TIMEOUT(popup->findChildren<QWidget *>(QStringLiteral("pnlSavedPassword")).size(), 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(popup->findChildren<QWidget *>(QStringLiteral("pnlSavedPassword")).size(), 1, PageTimeout);
   const QList<TSecretService::TItem> left = SavedItems();
   QCOMPARE(left.size(), 1);
   QCOMPARE(TSecretService::Search({QStringLiteral("origin"), Origin(), QStringLiteral("username"), QStringLiteral("svoboda")}).size(), 1);

@@ -11,6 +11,7 @@
 #include "app/uAppSettings.h"
 #include "mainwindow/uAppActivity.h"
 #include "platform/uCompositor.h"
+#include "support/EventWait.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowPixels.h"
 #include "ui/ModernSwitch.h"
@@ -164,7 +165,7 @@ private:
   TfrmBaseMenu *OpenSubMenu(TfrmBaseMenu *AMenu, int ANumber)
   {
     Hover(SubMenuRow(AMenu, ANumber));
-    if (!QTest::qWaitFor([AMenu]() { return AMenu->SubMenu() != nullptr; }, 5000))
+    if (!WaitUntil([AMenu]() { return AMenu->SubMenu() != nullptr; }, 5000))
       return nullptr;
     return AMenu->SubMenu();
   }
@@ -580,11 +581,11 @@ private slots:
       return LogLinesFrom(ABefore).filter(u"MENUITEM"_qs);
     };
     Window->activateWindow();
-    QTRY_VERIFY(Window->isActiveWindow());
+    TRY_VERIFY(Window->isActiveWindow());
     QCOMPARE(clickLines(Log->Lines().size()),
              QStringList({u"MENUITEM | MOUSEACTIVATE"_qs + lineEnd, u"MENUITEM | MOUSEUP"_qs + lineEnd}));
     menu->activateWindow();
-    QTRY_VERIFY(menu->isActiveWindow());
+    TRY_VERIFY(menu->isActiveWindow());
     QCOMPARE(clickLines(Log->Lines().size()), QStringList(u"MENUITEM | MOUSEUP"_qs + lineEnd));
   }
 
@@ -722,7 +723,7 @@ private slots:
     QVERIFY(!shadow->isVisible());
     QVERIFY(!subShadow->isVisible());
     QVERIFY(!subMenu->isVisible());
-    QTRY_VERIFY(!open && !subMenu && !shadow && !subShadow);
+    TRY_VERIFY(!open && !subMenu && !shadow && !subShadow);
     QVERIFY(ShadowWindows().isEmpty());
     QVERIFY(!activity.HookInstalled());
     QStringList lines = LogLinesFrom(before);
@@ -740,7 +741,7 @@ private slots:
     QPointer<TFormShadow> shadow = menu->FormShadow();
     QPointer<TFormShadow> subShadow = subMenu->FormShadow();
     menu->close();
-    QTRY_VERIFY(!menu && !subMenu && !shadow && !subShadow);
+    TRY_VERIFY(!menu && !subMenu && !shadow && !subShadow);
     QVERIFY(ShadowWindows().isEmpty());
   }
 
@@ -751,7 +752,7 @@ private slots:
     QVERIFY(subMenu);
     menu->CloseSubMenu();
     QVERIFY(!menu->SubMenu());
-    QTRY_VERIFY(!subMenu);
+    TRY_VERIFY(!subMenu);
     QVERIFY(menu->isVisible());
     // And another one opens afterwards.
     QVERIFY(OpenSubMenu(menu, 1));

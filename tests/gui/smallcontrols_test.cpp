@@ -7,6 +7,7 @@
 // them under Xvfb with QT_QPA_PLATFORM=xcb, as README.md shows).
 
 #include "platform/uCompositor.h"
+#include "support/EventWait.h"
 #include "ui/ModernSwitch.h"
 #include "ui/RoundedPanel.h"
 #include "ui/uActivityIndicator.h"
@@ -197,7 +198,7 @@ private slots:
     QVERIFY(form->isVisible());
     toast->Tick();
     QVERIFY(!form->isVisible());
-    QTRY_VERIFY(!toast && !form);
+    TRY_VERIFY(!toast && !form);
   }
 
   void toastGoesAwayByItself()
@@ -206,7 +207,7 @@ private slots:
     QPointer<QWidget> form = toast->Form();
     QVERIFY(form->isVisible());
     // About 16 ticks of 20 ms and the stay; the wait is generous for a loaded machine.
-    QTRY_VERIFY_WITH_TIMEOUT(!toast && !form, 10000);
+    TRY_VERIFY_WITH_TIMEOUT(!toast && !form, 10000);
   }
 
   void toastGoesWithItsMainWindow()
@@ -450,7 +451,7 @@ private slots:
     QCOMPARE(form->ActivityIndicator->Animate(), spinning);
     if (spinning) {
       const int frame = form->ActivityIndicator->Frame();
-      QTRY_VERIFY(form->ActivityIndicator->Frame() != frame);
+      TRY_VERIFY(form->ActivityIndicator->Frame() != frame);
     }
 
     form->UpdateProgress(4, u"Rozbaluji"_qs);
@@ -521,7 +522,7 @@ private slots:
     QCOMPARE(form->lblStatus->text(), u"Ruším operaci..."_qs);
     QVERIFY(!form->ActivityIndicator->Animate());
     QVERIFY(!shadow->isVisible());
-    QTRY_VERIFY(!form && !shadow);
+    TRY_VERIFY(!form && !shadow);
     QCOMPARE(destroyed, 1);
   }
 
@@ -535,7 +536,7 @@ private slots:
     bool requested = false;
     form->OnDestroyed = [&requested, f = form.data()]() { requested = f->CancelRequested(); };
     QTest::mouseClick(form->btnCancel, Qt::LeftButton);
-    QTRY_VERIFY(!form);
+    TRY_VERIFY(!form);
     QVERIFY(requested);
   }
 

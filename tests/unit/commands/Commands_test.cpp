@@ -7,6 +7,7 @@
 #include "commands/uPageCommands.h"
 #include "commands/uQRCode.h"
 #include "commands/uQRCodeForm.h"
+#include "support/EventWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 
@@ -237,7 +238,7 @@ TEST(ImageDownloader, SavesOnlyASuccessWithoutCookiesAndNeverHarmsTheTarget)
   const auto save = [&](const char *APath) {
     std::optional<bool> result;
     images.Save(server.URL(APath), target, [&](bool ok) { result = ok; });
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return result.has_value(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&]() { return result.has_value(); }, 10000));
     return result.value_or(false);
   };
 
@@ -254,10 +255,10 @@ TEST(ImageDownloader, SavesOnlyASuccessWithoutCookiesAndNeverHarmsTheTarget)
 
   std::optional<QByteArray> fetched;
   images.Fetch(server.URL("/img.png"), [&](bool ok, const QByteArray &body) { fetched = ok ? body : "failed"; });
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return fetched.has_value(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&]() { return fetched.has_value(); }, 10000));
   EXPECT_EQ(*fetched, server.Body);
   fetched.reset();
   images.Fetch(server.URL("/missing.png"), [&](bool ok, const QByteArray &body) { fetched = ok ? body : "failed"; });
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return fetched.has_value(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&]() { return fetched.has_value(); }, 10000));
   EXPECT_EQ(*fetched, QByteArray("failed"));
 }

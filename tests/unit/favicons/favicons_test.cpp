@@ -3,6 +3,7 @@
 #include "favicons/uImageList.h"
 
 #include "app/SegoeFonts.h"
+#include "support/EventWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 
@@ -300,7 +301,7 @@ TEST_F(FaviconTest, BytesFromAnotherThreadAreDecodedOnTheMainThread)
 {
   std::thread([this]() { FCache->EnqueueFromWebView(QStringLiteral("https://thread.example/"), Png(16)); }).join();
   EXPECT_EQ(FImages.Count(), 2); // not yet: queued to the main thread
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return !FReady.isEmpty(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&]() { return !FReady.isEmpty(); }, 20000));
   EXPECT_TRUE(FReady[0].OnMainThread);
   EXPECT_EQ(FReady[0].Index, 2);
   EXPECT_EQ(FCache->GetIconIndex(QStringLiteral("https://thread.example/")), 2);
@@ -430,7 +431,7 @@ TEST_F(FaviconTest, PreloadBringsBackIconsOfEarlierRuns)
   TImageList later;
   TFaviconCache background(&later, Folder());
   background.PreloadFromDiskInBackground(urls);
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return background.GetIconIndex(QStringLiteral("https://earlier.example/")) == 2; }));
+  ASSERT_TRUE(WaitUntil([&]() { return background.GetIconIndex(QStringLiteral("https://earlier.example/")) == 2; }));
   EXPECT_EQ(later.Count(), 3);
   EXPECT_EQ(later.Image(2).pixel(15, 15), qRgba(255, 0, 0, 255));
   // Destroyed while its worker still reads: nothing arrives afterwards.
@@ -514,7 +515,7 @@ private:
 
 bool WaitForFetches(const TFaviconCache &ACache)
 {
-  return QTest::qWaitFor([&]() { return ACache.RunningFetches() == 0; }, 30000);
+  return WaitUntil([&]() { return ACache.RunningFetches() == 0; }, 30000);
 }
 
 // Names of this process's threads as the system knows them.
@@ -535,7 +536,7 @@ TEST_F(FaviconTest, FetchTakesAPngOnceAndSendsOneRequestPerAddress)
   FCache->FetchAsync(url);
   FCache->FetchAsync(u"  " + url + u" "); // the same address key
   ASSERT_TRUE(WaitForFetches(*FCache));
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return !FReady.isEmpty(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&]() { return !FReady.isEmpty(); }, 20000));
   EXPECT_EQ(server.Requests("/icon.png"), 1);
   ASSERT_EQ(FReady.size(), 1);
   EXPECT_EQ(FReady[0].URL.trimmed(), url);
@@ -688,7 +689,7 @@ TEST_F(FaviconTest, IconsOfEarlierRunsAndDownloadsShareEqualImages)
   int ready = -1;
   restarted.OnReady = [&](const QString &, int AIndex) { ready = AIndex; };
   restarted.FetchAsync(server.URL("/icon.png"));
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return ready >= 0; }, 20000));
+  ASSERT_TRUE(WaitUntil([&]() { return ready >= 0; }, 20000));
   EXPECT_EQ(ready, 2);
   EXPECT_EQ(images.Count(), 3);
 }
@@ -698,7 +699,7 @@ TEST_F(FaviconTest, DestroyingTheCacheAbortsDownloadsInFlightAndEndsTheirThread)
   TIconServer server;
   FCache->FetchAsync(server.URL("/slow.png"));
   FCache->FetchAsync(server.URL("/slow.png?another"));
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return server.Requests("/slow.png") == 2; }, 20000));
+  ASSERT_TRUE(WaitUntil([&]() { return server.Requests("/slow.png") == 2; }, 20000));
   const QStringList before = ThreadNames();
   const auto downloadThreads = [](const QStringList &ANames) {
     return ANames.filter(QRegularExpression(QStringLiteral("^favicon down"))).size();
@@ -710,7 +711,7 @@ TEST_F(FaviconTest, DestroyingTheCacheAbortsDownloadsInFlightAndEndsTheirThread)
   EXPECT_EQ(server.Answered("/slow.png"), 0);
   // The worker was joined; its system thread ends a moment later (past the point a join waits
   // for), while the server still holds the answers.
-  EXPECT_TRUE(QTest::qWaitFor([&]() { return downloadThreads(ThreadNames()) == 0; }, 10000));
+  EXPECT_TRUE(WaitUntil([&]() { return downloadThreads(ThreadNames()) == 0; }, 10000));
   EXPECT_EQ(server.Answered("/slow.png"), 0);
   server.Release();
   QCoreApplication::processEvents();

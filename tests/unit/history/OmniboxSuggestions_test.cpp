@@ -4,6 +4,7 @@
 #include "history/uHistoryManager.h"
 #include "history/uOmniboxSuggestions.h"
 
+#include "support/EventWait.h"
 #include "support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -117,7 +118,7 @@ TEST_F(OmniboxSuggestionsTest, HistoryRowsTakeCachedIconsOrAskForOne)
             seznamIcon);
   EXPECT_EQ(BuildHistorySuggestions(&History, &cache, QStringLiteral("127.0.0.1")).value(0).IconIndex,
             cache.DefaultPageIconIndex());
-  QTRY_COMPARE_WITH_TIMEOUT(cache.RunningFetches(), 0, 20000);
+  TRY_COMPARE_WITH_TIMEOUT(cache.RunningFetches(), 0, 20000);
   EXPECT_TRUE(cache.FindEntry(FaviconKeys::AddressKey(unknown)).has_value())
       << "the cache was asked for the icon";
 }

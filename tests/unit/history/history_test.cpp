@@ -1,6 +1,7 @@
 #include "history/uHistoryManager.h"
 
 #include "support/ChildTests.h"
+#include "support/EventWait.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -537,10 +538,10 @@ TEST_F(HistoryTest, ChangesReachTheFileWithoutAnExplicitSave)
   THistoryManager store(FileName());
   store.SetAutoSaveDelay(10);
   store.Add(QStringLiteral("https://a.example/"), QString());
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return ReadFileBytes(FileName()).contains("https://a.example/"); }, 20000));
+  ASSERT_TRUE(WaitUntil([&]() { return ReadFileBytes(FileName()).contains("https://a.example/"); }, 20000));
   store.Add(QStringLiteral("https://a.example/"), QString());
   store.Add(QStringLiteral("https://b.example/"), QString());
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return ReadFileBytes(FileName()).contains("https://b.example/"); }, 20000));
+  ASSERT_TRUE(WaitUntil([&]() { return ReadFileBytes(FileName()).contains("https://b.example/"); }, 20000));
   // The background saves and a final one count every visit once.
   ASSERT_TRUE(store.SaveToFile(FileName()));
   THistoryManager result;
@@ -561,7 +562,7 @@ TEST_F(HistoryTest, ABackgroundLoadKeepsWhatHappenedMeanwhile)
   store.Add(QStringLiteral("https://visited.example/"), QStringLiteral("New title"));
   store.Add(QStringLiteral("https://new.example/"), QStringLiteral("New"));
   store.Delete(QStringLiteral("https://deleted.example/"));
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return loadedCalls > 0; }, 20000));
+  ASSERT_TRUE(WaitUntil([&]() { return loadedCalls > 0; }, 20000));
   EXPECT_FALSE(store.Loading());
 
   const QList<THistoryItem> items = store.GetAll();
@@ -587,7 +588,7 @@ TEST_F(HistoryTest, ABackgroundLoadOfAnInvalidFileKeepsTheVisitsAndCompletes)
   bool loaded = false;
   store.StartLoadFromFile(FileName(), [&]() { loaded = true; });
   store.Add(QStringLiteral("https://meanwhile.example/"), QString());
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return loaded; }, 20000));
+  ASSERT_TRUE(WaitUntil([&]() { return loaded; }, 20000));
   EXPECT_EQ(URLs(store.GetAll()), QStringList({"https://meanwhile.example/"}));
   ASSERT_TRUE(store.SaveToFile(FileName()));
   EXPECT_TRUE(QFile::exists(FileName() + u".bad"));

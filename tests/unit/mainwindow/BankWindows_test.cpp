@@ -7,6 +7,7 @@
 #include "mainwindow/uBankWindows.h"
 #include "mainwindow/uPageSource.h"
 #include "platform/uPlatform.h"
+#include "support/EventWait.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -30,14 +31,6 @@ template <typename F> auto FromOtherThread(F AWork)
   while (result.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   return result.get();
-}
-
-bool WaitUntil(const std::function<bool()> &ACondition)
-{
-  const QDeadlineTimer deadline(10000);
-  while (!ACondition() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return ACondition();
 }
 
 // The result the engine gives for the source script of AHTML.
@@ -222,7 +215,7 @@ TEST_F(BankWindows, SourceRequestIsAnsweredToTheRequester)
   TWindow window(0);
   const QString html = u"<html><body>Příliš žluťoučký kůň – „ódy“</body></html>"_qs;
   TTool tool({QStringLiteral("source"), QStringLiteral("0")});
-  ASSERT_TRUE(WaitUntil([&window]() { return !window.Fake->Scripts.isEmpty(); }));
+  ASSERT_TRUE(WaitUntil([&window]() { return !window.Fake->Scripts.isEmpty(); }, 10000));
   EXPECT_EQ(window.Fake->Scripts.first().Script, QString::fromUtf16(PageSource::SourceScript));
   EXPECT_EQ(window.Fake->Scripts.first().ExecutionID, int(PageSource::srCopyData));
   EXPECT_NE(window.Bank.SourceRequestHWND(), 0u);
@@ -233,9 +226,9 @@ TEST_F(BankWindows, SourceRequestIsAnsweredToTheRequester)
   // Two requesters in quick succession each get their own answer.
   window.Fake->Scripts.clear();
   TTool first({QStringLiteral("source"), QStringLiteral("0")});
-  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->Scripts.size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->Scripts.size() == 1; }, 10000));
   TTool second({QStringLiteral("source"), QStringLiteral("0")});
-  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->Scripts.size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->Scripts.size() == 2; }, 10000));
   window.Fake->CompleteScript(0, ScriptResult(u"<p>první</p>"_qs));
   window.Fake->CompleteScript(1, ScriptResult(u"<p>druhý</p>"_qs));
   EXPECT_EQ(first.Finish(), 0) << first.Err.toStdString();

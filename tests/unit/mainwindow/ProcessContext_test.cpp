@@ -4,6 +4,7 @@
 #include "app/uFolders.h"
 #include "app/uLogger.h"
 #include "history/uHistoryManager.h"
+#include "support/EventWait.h"
 #include "support/TestEnvironment.h"
 
 #include <QRegularExpression>
@@ -83,7 +84,7 @@ TEST(ProcessContext, WorkThatWouldHoldUpTheFirstPageWaitsForItOrForTheTimeOut)
     context.PageReady();
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(ranForGoneOwner, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return !context.History()->Loading(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&]() { return !context.History()->Loading(); }, 10000));
     EXPECT_EQ(context.History()->FindByPrefix(QStringLiteral("earlier")).size(), 1);
     // Once only; later work runs at once.
     context.PageReady();
@@ -98,8 +99,8 @@ TEST(ProcessContext, WorkThatWouldHoldUpTheFirstPageWaitsForItOrForTheTimeOut)
     QObject owner;
     bool ran = false;
     context.AfterFirstPage(&owner, [&]() { ran = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return ran; }, TProcessContext::FirstPageWaitMs * 5));
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return !context.History()->FindByPrefix(QStringLiteral("earlier")).isEmpty(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&]() { return ran; }, TProcessContext::FirstPageWaitMs * 5));
+    EXPECT_TRUE(WaitUntil([&]() { return !context.History()->FindByPrefix(QStringLiteral("earlier")).isEmpty(); }, 10000));
   }
   Folders::SetCreateFolders(false);
 }

@@ -1,5 +1,6 @@
 #include "passwords/uSecretServiceStore.h"
 
+#include "support/EventWait.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>
@@ -23,7 +24,7 @@ TEST(SecretServiceStore, WithoutASessionBusEveryCallSaysTheServiceIsMissing)
   store.List([&](TPasswordStoreResult result, const QList<TSavedLogin> &) { listed = result; });
   store.Remove(QStringLiteral("https://a.example"), QStringLiteral("bob"),
                [&](TPasswordStoreResult result) { removed = result; });
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return saved && found && listed && removed; }, 30000));
+  ASSERT_TRUE(WaitUntil([&]() { return saved && found && listed && removed; }, 30000));
   for (const auto &result : {saved, found, listed, removed})
     EXPECT_EQ(*result, psrUnavailable);
 }

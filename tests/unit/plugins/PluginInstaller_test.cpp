@@ -1,6 +1,7 @@
 #include "plugins/uPluginInstaller.h"
 
 #include "plugins/uPluginManager.h"
+#include "support/EventWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
@@ -197,7 +198,7 @@ protected:
   {
     TOutcome outcome;
     Start(AEntry, outcome);
-    EXPECT_TRUE(QTest::qWaitFor([&outcome]() { return outcome.Called; }, WaitMs)) << Dump();
+    EXPECT_TRUE(WaitUntil([&outcome]() { return outcome.Called; }, WaitMs)) << Dump();
     return outcome;
   }
 
@@ -258,7 +259,7 @@ TEST_F(PluginInstall, APackageIsUnpackedIntoItsFolderAndItsPluginLoaded)
     EXPECT_FALSE(QFileInfo(path).permissions() & (QFile::WriteGroup | QFile::WriteOther)) << path.toStdString();
   EXPECT_TRUE(Tree(TempFolder()).isEmpty()) << Tree(TempFolder()).join(u' ').toStdString();
   EXPECT_FALSE(Installer.IsRunning());
-  EXPECT_TRUE(QTest::qWaitFor([]() { return ProgressWindow() == nullptr; }, WaitMs));
+  EXPECT_TRUE(WaitUntil([]() { return ProgressWindow() == nullptr; }, WaitMs));
 }
 
 TEST_F(PluginInstall, BadPackagesAreRefusedAndNothingIsWrittenOutsideThePluginsOwnFolder)
@@ -373,7 +374,7 @@ TEST_F(PluginInstall, AnUpdateReplacesTheLoadedPluginWithoutWritingOverItsLibrar
   TProgressForm *progress = ProgressWindow();
   ASSERT_NE(progress, nullptr);
   EXPECT_EQ(progress->lblTitle->text(), QStringLiteral("Aktualizace pluginu"));
-  ASSERT_TRUE(QTest::qWaitFor([&outcome]() { return outcome.Called; }, WaitMs)) << Dump();
+  ASSERT_TRUE(WaitUntil([&outcome]() { return outcome.Called; }, WaitMs)) << Dump();
 
   EXPECT_TRUE(outcome.Success) << outcome.Message.toStdString() << "\n" << Dump();
   EXPECT_EQ(outcome.Message, QStringLiteral("Plugin byl aktualizován."));
@@ -461,11 +462,11 @@ TEST_F(PluginInstall, AStalledServerEndsTheInstallationAfterTheTimeOut)
   EXPECT_FALSE(outcome.Called);
   EXPECT_TRUE(Installer.IsRunning());
 
-  ASSERT_TRUE(QTest::qWaitFor([&outcome]() { return outcome.Called; }, WaitMs)) << Dump();
+  ASSERT_TRUE(WaitUntil([&outcome]() { return outcome.Called; }, WaitMs)) << Dump();
   EXPECT_FALSE(outcome.Success);
   EXPECT_EQ(outcome.Message, QStringLiteral("Server neposlal plugin včas."));
   EXPECT_FALSE(Log.Lines().filter(QStringLiteral("PLUGIN | DOWNLOAD ERROR | Server neposlal plugin včas.")).isEmpty());
-  EXPECT_TRUE(QTest::qWaitFor([]() { return ProgressWindow() == nullptr; }, WaitMs));
+  EXPECT_TRUE(WaitUntil([]() { return ProgressWindow() == nullptr; }, WaitMs));
   EXPECT_TRUE(Tree(TempFolder()).isEmpty());
   EXPECT_TRUE(Tree(Folder()).isEmpty());
 }
@@ -503,7 +504,7 @@ TEST_F(PluginInstall, AServerEntryThatCannotBeFetchedEndsWithTheFailure)
     if (!test.LogLine.isEmpty()) {
       EXPECT_FALSE(Log.Lines().filter(test.LogLine).isEmpty()) << Dump();
     }
-    EXPECT_TRUE(QTest::qWaitFor([]() { return ProgressWindow() == nullptr; }, WaitMs));
+    EXPECT_TRUE(WaitUntil([]() { return ProgressWindow() == nullptr; }, WaitMs));
   }
   EXPECT_TRUE(Tree(TempFolder()).isEmpty());
   EXPECT_TRUE(Tree(Folder()).isEmpty());

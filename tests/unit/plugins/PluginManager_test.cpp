@@ -1,6 +1,7 @@
 #include "plugins/uPluginManager.h"
 
 #include "plugins/uPluginError.h"
+#include "support/EventWait.h"
 #include "support/TestEnvironment.h"
 #include "support/TestPlugins.h"
 #include "support/LogCapture.h"
@@ -587,9 +588,9 @@ TEST_F(PluginHost, AToastFromAPluginThreadIsShownAfterTheCallReturned)
   host.ShowSetupPlugin(QStringLiteral("test"));
   EXPECT_EQ(Plugins.Calls(QStringLiteral("uiCallReturned")).size(), 1);
   EXPECT_TRUE(toasts().isEmpty()) << "the toast waits for the main thread";
-  QTRY_COMPARE(toasts().size(), 1);
+  TRY_COMPARE(toasts().size(), 1);
   EXPECT_EQ(toasts().value(0)->findChild<QLabel *>()->text(), QStringLiteral("Uloženo ✓"));
-  QTRY_VERIFY_WITH_TIMEOUT(toasts().isEmpty(), 10000);
+  TRY_VERIFY_WITH_TIMEOUT(toasts().isEmpty(), 10000);
 }
 
 TEST_F(PluginHost, StatusCallbackWritesItsLines)
@@ -776,6 +777,6 @@ TEST_F(PluginHost, TheDocumentedMinimalPluginLoadsAndWantsItsSite)
   EXPECT_EQ(label->text(), QStringLiteral("Ahoj z pluginu!"));
   Column.resize(300, 500);
   Column.show();
-  EXPECT_TRUE(QTest::qWaitFor([&]() { return label->size() == QSize(300, 500); }))
+  EXPECT_TRUE(WaitUntil([&]() { return label->size() == QSize(300, 500); }))
       << "the panel follows the column: " << label->width() << "x" << label->height();
 }

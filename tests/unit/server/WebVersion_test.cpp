@@ -1,6 +1,7 @@
 #include "app/AppMsgConst.h"
 #include "app/uLogger.h"
 #include "server/WebVersion.h"
+#include "support/EventWait.h"
 #include "support/LocalHttpServer.h"
 #include "support/MakerServerProcess.h"
 #include "support/TestEnvironment.h"
@@ -116,7 +117,7 @@ protected:
       ++calls;
       onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     });
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return result.has_value(); }, 30000));
+    EXPECT_TRUE(WaitUntil([&]() { return result.has_value(); }, 30000));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(onMainThread);
@@ -389,7 +390,7 @@ TEST_F(ServerInfo, RequestStillOpenWhenTheProgramEndsIsDroppedThere)
   RequestServerInfoAsync(
       QStringLiteral("http://127.0.0.1:%1/Tarvo/GetServerInfo.php").arg(silent.serverPort()),
       [results](const TServerInfoResult &AResult) { results->append(AResult); });
-  ASSERT_TRUE(QTest::qWaitFor([&]() { return silent.hasPendingConnections(); }, 30000));
+  ASSERT_TRUE(WaitUntil([&]() { return silent.hasPendingConnections(); }, 30000));
   QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
   QCoreApplication::exec(); // returns only once the request has been dropped
   QCoreApplication::processEvents();
