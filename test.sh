@@ -12,10 +12,13 @@ status=0
 # Then (without arguments; TARVO_SANITIZERS=0 skips it) the unit tests and the fuzz programs are
 # built with clang under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/: the
 # unit tests run there, and every fuzz program over its seed corpus. The build runs beside the
-# first stage, at the lowest priority: those tests mostly wait for the engine's processes.
+# first stage, at the lowest priority: those tests mostly wait for the engine's processes. The
+# unit tests run once: there when that stage runs, otherwise in the first stage.
 sanitize=0
+first_stage=()
 if (($# == 0)) && [ "${TARVO_SANITIZERS:-1}" = 1 ]; then
   sanitize=1
+  first_stage=(-LE '^unit$' -E '^unit_[a-z]+_NOT_BUILT$')
   if [ ! -f build-sanitize/build.ninja ]; then
     # Line tables are all a sanitizer's report needs; -O1 keeps its stack traces whole.
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -24,11 +27,13 @@ if (($# == 0)) && [ "${TARVO_SANITIZERS:-1}" = 1 ]; then
   fi
   nice -n 19 cmake --build build-sanitize --target unit_tests fuzzers >build-sanitize/build.log 2>&1 &
   sanitize_build=$!
+else
+  cmake --build build --target unit_tests
 fi
 
 # -noreset: the server must not restart between tests, when no client is connected. -r: no
 # auto-repeat, a key press stays one press however long the machine stalls before its release.
-(cd build && xvfb-run -a -s "-screen 0 1600x1000x24 -noreset -r" ctest --output-on-failure --no-tests=error -j2 "$@") ||
+(cd build && xvfb-run -a -s "-screen 0 1600x1000x24 -noreset -r" ctest --output-on-failure --no-tests=error -j2 "${first_stage[@]}" "$@") ||
   status=$?
 
 if ((sanitize)); then
