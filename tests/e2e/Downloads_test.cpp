@@ -41,18 +41,25 @@ const std::string PdfBytes = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endo
 
 const char *const Html = "text/html; charset=utf-8";
 
-// The messenger's output, or nothing when it failed or did not end.
-std::optional<QString> RunMsg(const QStringList &AArguments)
+// The messenger's output, or nothing when it failed or did not end (what it said then goes to
+// AError).
+std::optional<QString> RunMsg(const QStringList &AArguments, QString *AError = nullptr)
 {
   QProcess process;
   process.start(Msg, AArguments);
   if (!process.waitForFinished(20000)) {
     process.kill();
     process.waitForFinished();
+    if (AError)
+      *AError = QStringLiteral("no end in 20 s");
     return std::nullopt;
   }
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (AError)
+      *AError = QStringLiteral("exit code %1: ").arg(process.exitCode()) +
+                QString::fromUtf8(process.readAllStandardError());
     return std::nullopt;
+  }
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -161,10 +168,18 @@ protected:
   QStringList Log() { return LogMessages(ProgramLogFile(FEnvironment.ProgramData(), FTarvo.Pid())); }
   bool LogHas(const QString &ALine) { return Log().contains(ALine); }
   QString DownloadFolder() const { return FEnvironment.Home() + u"/Downloads"; }
-  // Opens the address in the window through the messenger, as outside programs do.
+  // Opens the address in the window through the messenger, as outside programs do. A window whose
+  // main thread is busy for longer than the messenger's question of 150 ms does not answer it, and
+  // nothing is sent: the address goes once the window answers.
   void Open(const QString &AURL)
   {
-    EXPECT_TRUE(RunMsg({QStringLiteral("open"), QStringLiteral("0"), AURL}).has_value()) << "not taken: " << AURL.toStdString();
+    QString error;
+    const bool sent = WaitUntil([&]() {
+      error.clear();
+      return RunMsg({QStringLiteral("open"), QStringLiteral("0"), AURL}, &error).has_value() ||
+             !error.startsWith(u"exit code 1:");
+    });
+    EXPECT_TRUE(sent && error.isEmpty()) << "not taken: " << AURL.toStdString() << ": " << error.toStdString();
   }
   QString DownloadsPage()
   {
