@@ -2,7 +2,7 @@
 # Builds what is missing, then runs every test headless (Xvfb for what needs real X11).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/setup.sh --packages-only
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update"
 # Every process of this run carries the mark; one still alive at the end was left behind.
@@ -11,23 +11,31 @@ status=0
 
 # Then (without arguments; TARVO_SANITIZERS=0 skips it) the unit tests and the fuzz programs are
 # built with clang under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/: the
-# unit tests run there, and every fuzz program over its seed corpus. The build runs beside the
-# first stage, at the lowest priority: those tests mostly wait for the engine's processes. The
-# unit tests run once: there when that stage runs, otherwise in the first stage.
+# unit tests run there, and every fuzz program over its seed corpus. That build runs from the
+# start at the lowest priority, in what the main build and the first stage's tests (which mostly
+# wait for the engine's processes) leave of the processors. The unit tests run once: there when
+# that stage runs, otherwise in the first stage.
 sanitize=0
 first_stage=()
 if (($# == 0)) && [ "${TARVO_SANITIZERS:-1}" = 1 ]; then
   sanitize=1
   first_stage=(-LE '^unit$' -E '^unit_[a-z]+_NOT_BUILT$')
   if [ ! -f build-sanitize/build.ninja ]; then
-    # Line tables are all a sanitizer's report needs; -O1 keeps its stack traces whole.
+    # Line tables are all a sanitizer's report needs. -O0: a third less compile time than -O1 and
+    # whole stack traces; the tests run a little slower.
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -gline-tables-only -DNDEBUG" \
           -DTARVO_SANITIZE=ON -DTARVO_BUILD_FUZZERS=ON -DTARVO_BUILD_BENCH=OFF
   fi
-  nice -n 19 cmake --build build-sanitize --target unit_tests fuzzers >build-sanitize/build.log 2>&1 &
+  # A session of its own, so that a failed main build ends it with all its compilers.
+  setsid nice -n 19 cmake --build build-sanitize --target unit_tests fuzzers >build-sanitize/build.log 2>&1 &
   sanitize_build=$!
-else
+fi
+if ! scripts/setup.sh; then
+  if ((sanitize)); then kill -- -"$sanitize_build" 2>/dev/null || true; fi
+  exit 1
+fi
+if ((!sanitize)); then
   cmake --build build --target unit_tests
 fi
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then configures and builds
-# into build/. Safe to run again: with everything in place it needs no network and only rebuilds
-# what changed.
+# into build/ (not with --packages-only). Safe to run again: with everything in place it needs no
+# network and only rebuilds what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,8 +33,14 @@ if ((${#missing[@]})); then
   "${SUDO[@]}" apt-get install -y -q --no-install-recommends -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
 fi
 
+if [ "${1:-}" = --packages-only ]; then
+  exit 0
+fi
+
 BUILD_TYPE=${TARVO_BUILD_TYPE:-RelWithDebInfo}
 if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE"
+  # -g1: line tables and function names, what a backtrace needs, at three quarters of the compile
+  # time of full debug information (TARVO_BUILD_TYPE=Debug gives a debugger everything).
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 fi
 cmake --build build
