@@ -44,6 +44,10 @@ QString FaviconsFolder()
   return Prepared(Combine(ProductFolder(Platform::TKnownFolder::RoamingAppData), QStringLiteral("Favicons")));
 }
 QString LocalDataFolder() { return Prepared(ProductFolder(Platform::TKnownFolder::LocalAppData)); }
+QString DocumentsFolder()
+{
+  return Prepared(Combine(ProductFolder(Platform::TKnownFolder::LocalAppData), QStringLiteral("Documents")));
+}
 QString SharedDataFolder() { return Prepared(ProductFolder(Platform::TKnownFolder::ProgramData)); }
 
 static QString SharedSub(const QString &AName)

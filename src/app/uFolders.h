@@ -13,6 +13,7 @@ QString Combine(const QString &ABase, const QString &AName);
 QString RoamingDataFolder(); // settings, Bookmarks, history.json
 QString FaviconsFolder();    // favicon disk cache
 QString LocalDataFolder();   // engine profiles ("Cache/Bank<N>")
+QString DocumentsFolder();   // the state system's documents as downloaded, under LocalDataFolder
 QString SharedDataFolder();  // machine-wide: parent of the next three
 QString PluginsFolder();
 QString PluginFolder(const QString &AName);

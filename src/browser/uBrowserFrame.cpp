@@ -3,6 +3,8 @@
 #include "app/AppConst.h"
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
+#include "app/uFolders.h"
+#include "app/uFreeFileName.h"
 #include "app/uLogger.h"
 #include "browser/uScriptText.h"
 #include "browser/uSettingsPageScript.h"
@@ -13,6 +15,7 @@
 #include "platform/uPlatform.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -32,6 +35,13 @@ const QString TranslateCheckScript =
 bool IsKeyDown(TKeyEventKind AKind) { return AKind == kekKeyDown || AKind == kekSystemKeyDown; }
 
 QString VirtualForm(const QString &AURL) { return TarvoRouter().ToVirtual(AURL); }
+
+// The paths of the documents being written, by every tab: a name taken is not given twice.
+QStringList &DocumentsUnderWay()
+{
+  static QStringList paths;
+  return paths;
+}
 
 } // namespace
 
@@ -283,10 +293,12 @@ void TDownloadStateChangedHandler::Invoke(TWebDownload *ADownload)
   if (FEnded || ADownload->State() == wdsInProgress)
     return;
   FEnded = true;
-  if (FDocument)
+  if (FDocument) {
+    DocumentsUnderWay().removeOne(ADownload->ResultFilePath());
     DocumentEnded(ADownload);
-  else
+  } else {
     OtherDownloadEnded();
+  }
 }
 
 void TDownloadStateChangedHandler::OtherDownloadEnded()
@@ -502,10 +514,16 @@ void TBrowserFrame::DoDownloadStarting(TDownloadStarting &AArgs)
     return;
   const QString name = QFileInfo(AArgs.ResultFilePath).fileName();
   if (IsISTPDocumentName(UserSetup(), name)) {
+    // The engine's path comes from the server or the page and may lead anywhere: a document goes
+    // to the program's own folder under a safe name that no file has yet.
+    const QString folder = Folders::DocumentsFolder();
+    QDir().mkpath(folder);
+    AArgs.ResultFilePath = FreeFileName(folder, name, DocumentsUnderWay());
     FISTPDocument = true;
     FProtocolDwnlActive = true;
     AArgs.Handled = true;
-    FPendingProtocolFile = name;
+    FPendingProtocolFile = QFileInfo(AArgs.ResultFilePath).fileName();
+    DocumentsUnderWay().append(AArgs.ResultFilePath);
     LogLine(u"DOWNLOAD | DOCUMENT | " + AArgs.ResultFilePath);
     TDownloadStateChangedHandler::Subscribe(this, download, true);
   } else if (FProtocolDwnlActive) {

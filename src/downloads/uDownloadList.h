@@ -53,10 +53,6 @@ public:
   bool ShowInFolder(int AID) const;
 
   QString Folder() const { return FFolder; }
-  // A name in AFolder for a file the server calls ASuggestedName: made safe as a file name, and
-  // "name (n).ext" when that name exists already or is in AReserved (downloads under way).
-  static QString UniqueFileName(const QString &AFolder, const QString &ASuggestedName,
-                                const QStringList &AReserved = {});
 
 signals:
   // An entry was added, removed or changed.

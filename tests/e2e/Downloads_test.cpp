@@ -233,6 +233,7 @@ TEST_F(Downloads, ProtocolOfAPrintPageIsShownFromDiskInANewTabAndItsTabCloses)
   const QString file = QUrl(fileURL).toLocalFile();
   EXPECT_EQ(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded), fileURL);
   EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("Protokol_CZ-123456.pdf"));
+  EXPECT_EQ(QFileInfo(file).absolutePath(), FEnvironment.DataHome() + u"/Dorvex/Tarvo/Documents");
   EXPECT_EQ(ReadFileBytes(file).toStdString(), PdfBytes);
 
   // The viewer shows it: no second download, no tab after tab; the window stays. A file tab that

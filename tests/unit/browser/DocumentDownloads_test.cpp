@@ -2,6 +2,7 @@
 // end, and the mended faults (interrupted transfers, addresses of names with '#', no tab chain).
 
 #include "app/uAppSettings.h"
+#include "app/uFolders.h"
 #include "browser/uBrowserFrame.h"
 #include "engine/uFakeWebBrowser.h"
 #include "engine/uFakeWebDownload.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -38,18 +40,27 @@ protected:
   }
 
   // A file of the download, as the engine leaves it.
-  QString File(const QString &AName)
+  QString File(const QString &AName) { return Write(Folder.filePath(AName)); }
+  static QString Write(const QString &APath)
   {
-    const QString path = Folder.filePath(AName);
-    QFile file(path);
+    QFile file(APath);
     file.open(QIODevice::WriteOnly);
     file.write("%PDF-1.4");
-    return path;
+    return APath;
+  }
+  // A document's download as the engine proposes it, written where the tab sends it.
+  TFakeWebDownload *Document(const QString &AName)
+  {
+    TFakeWebDownload *download = Fake->SimulateDownloadStarting(Folder.filePath(AName), nullptr,
+                                                                QStringLiteral("https://istp.test/doc"));
+    Write(download->ResultFilePath());
+    return download;
   }
 
   // The queued close requests run.
   static void RunQueued() { QCoreApplication::processEvents(); }
 
+  TTestEnvironment Environment;
   QTemporaryDir Folder;
   TFakeWebBrowser *Fake = nullptr;
   std::unique_ptr<TBrowserFrame> Frame;
@@ -75,10 +86,38 @@ TEST_F(DocumentDownloads, OnlyDocumentNamesAreTakenLetterCaseIgnored)
   }
 }
 
+TEST_F(DocumentDownloads, ADocumentGoesToTheProgramsFolderUnderAFreeNameWhereverTheEngineWouldPutIt)
+{
+  // The engine's path comes from the server or the page: it may lead anywhere.
+  const QString folder = Folders::DocumentsFolder();
+  QDir().mkpath(folder);
+  Write(folder + u"/ZZ_CZ-2.pdf");
+  struct TCase {
+    QString EnginePath;
+    QString Expected;
+  };
+  const QList<TCase> cases = {
+      {QStringLiteral("/etc/cron.d/Protokol_CZ-1.pdf"), folder + u"/Protokol_CZ-1.pdf"},
+      // The same name while the first is still under way.
+      {Folder.filePath(QStringLiteral("Protokol_CZ-1.pdf")), folder + u"/Protokol_CZ-1 (1).pdf"},
+      {Folder.filePath(QStringLiteral("ZZ_CZ-2.pdf")), folder + u"/ZZ_CZ-2 (1).pdf"},
+      {Folder.filePath(QStringLiteral("Protokol_CZ-\\..\\x.pdf")), folder + u"/Protokol_CZ-_.._x.pdf"},
+  };
+  for (const TCase &item : cases) {
+    bool handled = false;
+    const TFakeWebDownload *download =
+        Fake->SimulateDownloadStarting(item.EnginePath, &handled, QStringLiteral("https://istp.test/doc"));
+    EXPECT_TRUE(handled) << item.EnginePath.toStdString();
+    EXPECT_EQ(download->ResultFilePath(), item.Expected) << item.EnginePath.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/etc/cron.d/Protokol_CZ-1.pdf")));
+}
+
 TEST_F(DocumentDownloads, ACompletedDocumentIsProcessedShownFromItsFileAddressAndItsTabCloses)
 {
-  const QString path = File(QStringLiteral("Protokol_CZ-1 #2%3?.pdf"));
-  TFakeWebDownload *download = Fake->SimulateDownloadStarting(path, nullptr, QStringLiteral("https://istp.test/doc"));
+  TFakeWebDownload *download = Document(QStringLiteral("Protokol_CZ-1 #2%3?.pdf"));
+  const QString path = download->ResultFilePath();
+  EXPECT_EQ(path, Folders::DocumentsFolder() + u"/Protokol_CZ-1 #2%3?.pdf");
   EXPECT_TRUE(Frame->ProtocolDownloadActive());
   EXPECT_TRUE(Frame->ISTPDocument());
   download->SetProgress(4, 8);
@@ -96,17 +135,15 @@ TEST_F(DocumentDownloads, ACompletedDocumentIsProcessedShownFromItsFileAddressAn
 
 TEST_F(DocumentDownloads, ThePluginsFileIsShown)
 {
-  const QString path = File(QStringLiteral("ZZ_CZ-5.pdf"));
   PluginOutput = Folder.filePath(QStringLiteral("copy #1.pdf"));
-  Fake->SimulateDownloadStarting(path)->SetState(wdsCompleted);
+  Document(QStringLiteral("ZZ_CZ-5.pdf"))->SetState(wdsCompleted);
   EXPECT_EQ(Opened, QStringList{QUrl::fromLocalFile(PluginOutput).toString(QUrl::FullyEncoded)});
 }
 
 TEST_F(DocumentDownloads, AnInterruptedDocumentIsNeitherProcessedNorShownAndTheTabStays)
 {
-  // An older file of the same name lies there: still no protocol.
-  const QString path = File(QStringLiteral("Protokol_CZ-7.pdf"));
-  Fake->SimulateDownloadStarting(path)->SetState(wdsInterrupted, QStringLiteral("network"));
+  // What the transfer left lies there: still no protocol.
+  Document(QStringLiteral("Protokol_CZ-7.pdf"))->SetState(wdsInterrupted, QStringLiteral("network"));
   RunQueued();
   EXPECT_TRUE(Processed.isEmpty());
   EXPECT_TRUE(Opened.isEmpty());

@@ -1,3 +1,4 @@
+#include "app/uFreeFileName.h"
 #include "downloads/uDownloadList.h"
 #include "downloads/uInternalPages.h"
 #include "engine/uFakeWebDownload.h"
@@ -48,7 +49,7 @@ TEST(DownloadList, NamesNeverOverwriteAFileOrADownloadUnderWay)
       {"<b>&\"x.txt", {}, "<b>&\"x.txt"},
   };
   for (const TCase &item : cases)
-    EXPECT_EQ(TDownloadList::UniqueFileName(folder.path(), item.Suggested, item.Reserved), dir.filePath(item.Expected))
+    EXPECT_EQ(FreeFileName(folder.path(), item.Suggested, item.Reserved), dir.filePath(item.Expected))
         << item.Suggested.toStdString();
 }
 
