@@ -67,9 +67,9 @@ void TDebugLogger::Open(std::future<TLogInfo> &ASystemInfo)
 {
   if (FLogOpen)
     return;
-  FLogFile.setFileName(FFileName);
-  // Without a writable log the program goes on; lines then reach only the debug output.
-  if (!FLogFile.open(QIODevice::WriteOnly | QIODevice::Append))
+  // Without a writable log the program goes on; lines then reach only the debug output. The
+  // logs folder may be shared: a link or another user's file put there is not written to.
+  if (!Platform::OpenPrivateFileForAppend(FLogFile, FFileName))
     return;
   FLogOpen = true;
   Log(Banner);

@@ -170,7 +170,8 @@ void SaveSettings(const TUserSetup &ASetup, const TStartPositionSetup &APlacemen
   // Written beside the target and renamed over it, so a crash or a full disk never leaves half a file.
   QSaveFile file(AFileName);
   auto failure = [&]() { return std::runtime_error(QString(AFileName + u": " + file.errorString()).toStdString()); };
-  if (!file.open(QIODevice::WriteOnly))
+  // Only the user reads the settings, as the engine's own profile files.
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
     throw failure();
   file.write(SettingsDocument(ASetup, APlacement));
   if (!file.commit())

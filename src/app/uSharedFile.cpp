@@ -72,7 +72,9 @@ bool SaveSharedFile(const QString &AFileName, const QString &AArea,
     }
   }
   QSaveFile file(AFileName);
-  if (!file.open(QIODevice::WriteOnly) || !AWrite(file) || !file.commit())
+  // Only the user reads the stores, as the engine's own profile files.
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      !AWrite(file) || !file.commit())
     return failed(file.errorString());
   if (AVersion)
     AVersion->Written = Platform::FileVersion(AFileName);

@@ -2,6 +2,7 @@
 
 #include "app/AppConst.h"
 #include "platform/uCodePage.h"
+#include "platform/uPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,9 +66,13 @@ TReplaceFileError::TReplaceFileError(const QString &AMessage, bool AMoveFailed)
 void ReplaceFile(const QString &AFileName, const QByteArray &AData)
 {
   const QString temporary = AFileName + u".tmp";
-  QFile file(temporary);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(AData) != AData.size() ||
-      !file.flush()) {
+  // Made anew, 0600: a leftover or a link put there by someone else is removed (the link itself,
+  // not what it points to), and one that reappears makes the write fail.
+  QFile::remove(temporary);
+  QFile file;
+  if (!Platform::CreatePrivateFile(file, temporary))
+    throw TReplaceFileError(temporary + u": cannot be made anew as a file of the user's own", false);
+  if (file.write(AData) != AData.size() || !file.flush()) {
     const QString reason = temporary + u": " + file.errorString();
     file.close();
     QFile::remove(temporary);

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <cfenv>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,4 +166,32 @@ Platform::TFileVersion Platform::FileVersion(const QString &AFileName)
     return {};
   return {quint64(info.st_ino), qint64(info.st_size),
           qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec)};
+}
+
+namespace {
+
+bool OpenPrivate(QFile &AFile, const QString &AFileName, int AFlags, QIODevice::OpenMode AMode)
+{
+  const int fd = ::open(QFile::encodeName(AFileName).constData(), AFlags | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid() ||
+      !AFile.open(fd, AMode, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool Platform::OpenPrivateFileForAppend(QFile &AFile, const QString &AFileName)
+{
+  return OpenPrivate(AFile, AFileName, O_WRONLY | O_APPEND | O_CREAT, QIODevice::WriteOnly | QIODevice::Append);
+}
+
+bool Platform::CreatePrivateFile(QFile &AFile, const QString &AFileName)
+{
+  return OpenPrivate(AFile, AFileName, O_WRONLY | O_CREAT | O_EXCL, QIODevice::WriteOnly);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,14 @@ bool StartDetachedProcess(const QString &AProgram, const QStringList &AArguments
 bool OpenFileWithDesktop(const QString &AFileName);
 // Opens the folder that holds the file in the desktop's file manager.
 bool ShowFileInFolder(const QString &AFileName);
+
+// Files only the user may read, for what the program writes outside the engine (the log, the
+// page exchange file): mode 0600 when created, never opened through a symbolic link, and only a
+// regular file of the user's own. False, with AFile closed, otherwise.
+// Appends to AFileName, creating it when missing.
+bool OpenPrivateFileForAppend(QFile &AFile, const QString &AFileName);
+// Creates AFileName, which must not exist yet.
+bool CreatePrivateFile(QFile &AFile, const QString &AFileName);
 
 // One version of a file that is only ever replaced whole (a new file renamed over it): another
 // version has another file number or time. Invalid when the file is missing.

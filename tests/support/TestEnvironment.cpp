@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 static const QByteArray Unset("\0", 1);
 
 namespace {
@@ -52,6 +54,12 @@ QByteArray ReadFileBytes(const QString &AFileName)
   if (!file.open(QIODevice::ReadOnly))
     return {};
   return file.readAll();
+}
+
+int FileMode(const QString &AFileName)
+{
+  struct stat info {};
+  return ::stat(QFile::encodeName(AFileName).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 void WriteFileBytes(const QString &AFileName, const QByteArray &AData)

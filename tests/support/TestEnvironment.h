@@ -31,3 +31,5 @@ private:
 // Reads a whole file; empty when missing.
 QByteArray ReadFileBytes(const QString &AFileName);
 void WriteFileBytes(const QString &AFileName, const QByteArray &AData);
+// The permission bits of a file (0600 and the like); -1 when missing.
+int FileMode(const QString &AFileName);

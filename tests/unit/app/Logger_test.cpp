@@ -96,6 +96,24 @@ TEST(Logger, ASecondRunWithTheSameIdAppends)
   EXPECT_EQ(Message(lines[lines.size() - 2]), QStringLiteral("second"));
 }
 
+TEST(Logger, TheLogIsTheUsersAloneAndNeverWrittenThroughALink)
+{
+  TTestEnvironment environment;
+  const QString base = environment.Root() + u"/Tarvo.log";
+  QString fileName;
+  { TDebugLogger logger(base, true); fileName = logger.FileName(); logger.Log(QStringLiteral("own")); }
+  EXPECT_EQ(FileMode(fileName), 0600);
+  EXPECT_EQ(Message(FileLines(fileName).value(FileLines(fileName).size() - 2)), QStringLiteral("own"));
+
+  // Another user of a shared logs folder points the log at a file of the victim's.
+  const QString victim = environment.Root() + u"/bashrc";
+  WriteFileBytes(victim, "export A=1\n");
+  QFile::remove(fileName);
+  ASSERT_TRUE(QFile::link(victim, fileName));
+  { TDebugLogger logger(base, true); logger.Log(QStringLiteral("echo pwned")); }
+  EXPECT_EQ(ReadFileBytes(victim), QByteArray("export A=1\n"));
+}
+
 TEST(Logger, OutsideTextCannotStartALineOfItsOwn)
 {
   TTestEnvironment environment;

@@ -47,6 +47,8 @@ TEST(SettingsFile, DefaultsWriteTheGoldenDocumentAndReadBackUnchanged)
   LoadSettings(reread, fileName);
   SaveSettings(reread, Maximized, fileName);
   EXPECT_EQ(ReadFileBytes(fileName), written);
+  // The user's alone, as the engine's own profile files.
+  EXPECT_EQ(FileMode(fileName), 0600);
 }
 
 TEST(SettingsFile, ChangedValuesSurviveASaveAndLoad)

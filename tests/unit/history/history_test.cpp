@@ -269,6 +269,7 @@ TEST_F(HistoryTest, GoldenFileSurvivesLoadAndSaveByteForByte)
 
   ASSERT_TRUE(store.SaveToFile(FileName()));
   EXPECT_EQ(ReadFileBytes(FileName()).toStdString(), golden.toStdString());
+  EXPECT_EQ(FileMode(FileName()), 0600);
   // What the program wrote reads back to the same items.
   THistoryManager reloaded;
   ASSERT_TRUE(reloaded.LoadFromFile(FileName()));

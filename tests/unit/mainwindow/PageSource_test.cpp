@@ -69,6 +69,15 @@ TEST(PageSource, ReplaceFilePutsTheWholeFileInPlaceOrReportsTheStep)
   PageSource::ReplaceFile(target, "new");
   EXPECT_EQ(ReadFileBytes(target), QByteArray("new"));
   EXPECT_FALSE(QFileInfo::exists(target + u".tmp"));
+  EXPECT_EQ(FileMode(target), 0600);
+
+  // A link put where the temporary file goes: what it points to stays as it was.
+  const QString victim = environment.Root() + u"/victim.txt";
+  WriteFileBytes(victim, "mine");
+  ASSERT_TRUE(QFile::link(victim, target + u".tmp"));
+  PageSource::ReplaceFile(target, "newer");
+  EXPECT_EQ(ReadFileBytes(victim), QByteArray("mine"));
+  EXPECT_EQ(ReadFileBytes(target), QByteArray("newer"));
 
   // The target is a folder: written, but not moved.
   const QString folder = environment.Root() + u"/taken";
