@@ -12,9 +12,11 @@ status=0
 # Then (without arguments; TARVO_SANITIZERS=0 skips it) the unit tests and the fuzz programs are
 # built with clang under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/: the
 # unit tests run there, and every fuzz program over its seed corpus. That build runs from the
-# start at the lowest priority, in what the main build and the first stage's tests (which mostly
-# wait for the engine's processes) leave of the processors. The unit tests run once: there when
-# that stage runs, otherwise in the first stage.
+# start, beside the main build and the first stage's tests (which mostly wait for the engine's
+# processes). In a session of its own it is a scheduling group of its own too, where the kernel
+# groups sessions: it then gets its share of the processors whatever its nice value, and ends
+# before the main build. The unit tests run once: there when that stage runs, otherwise in the
+# first stage.
 sanitize=0
 first_stage=()
 if (($# == 0)) && [ "${TARVO_SANITIZERS:-1}" = 1 ]; then
