@@ -42,7 +42,10 @@ TToastHelper::TToastHelper(QWidget *AMainWindow, const QString &AMsg, TToastType
   FForm->resize(qMax(MinWidth, metrics.horizontalAdvance(AMsg) + 40), metrics.height() + 20);
   FForm->setMask(RoundRectRegion(0, 0, FForm->width(), FForm->height(), 20, 20));
 
-  FLabel = new QLabel(AMsg, FForm);
+  FLabel = new QLabel(FForm);
+  // Messages carry names from servers and pages: shown as the text they are, never as markup.
+  FLabel->setTextFormat(Qt::PlainText);
+  FLabel->setText(AMsg);
   FLabel->setFont(font);
   FLabel->setAlignment(Qt::AlignCenter);
   FLabel->setGeometry(FForm->rect());

@@ -113,6 +113,18 @@ private slots:
     delete toast;
   }
 
+  void toastShowsANameFromOutsideAsTheTextItIs()
+  {
+    // A download name a server chose, with markup in it.
+    const QString message = QStringLiteral("Staženo: <b>x</b><img src=\"file:///etc/passwd\">.zip");
+    std::unique_ptr<TToastHelper> toast(new TToastHelper(MainWindow.get(), message, ttInfo, 1500));
+    QFont font(QStringLiteral("Segoe UI"), 12);
+    font.setBold(true);
+    // Drawn as markup, the tags would take no room.
+    QVERIFY(toast->Label()->sizeHint().width() >= QFontMetrics(font).horizontalAdvance(message));
+    QCOMPARE(toast->Label()->text(), message);
+  }
+
   void toastsAreCentredOverTheMainWindow()
   {
     auto *first = TToastHelper::ShowToast(MainWindow.get(), QStringLiteral("První"));
