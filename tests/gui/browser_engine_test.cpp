@@ -99,14 +99,24 @@ public:
   // The script's result as JSON text; "timeout" when none came.
   QString Eval(const QString &AScript) { return Run(AScript).Json; }
 
-  // Gives the page's input field the keyboard.
+  // Gives the page's input field the keyboard, once the page takes keys: a key sent before the
+  // page is ready for input is dropped. Shift, which types nothing, is pressed until the page has
+  // seen it.
   bool FocusField()
   {
     QWebEngineView *view = Frame->findChild<QWebEngineView *>();
     Frame->activateWindow();
     view->setFocus();
-    return Eval(QStringLiteral("document.getElementById('field').focus(); document.activeElement.id")) ==
-           u"\"field\"";
+    if (Eval(QStringLiteral("window.tarvoShiftSeen = false; document.getElementById('field').addEventListener("
+                            "'keydown', function (e) { if (e.key === 'Shift') window.tarvoShiftSeen = true; });"
+                            "document.getElementById('field').focus(); document.activeElement.id")) != u"\"field\"")
+      return false;
+    return WaitUntil(
+        [&]() {
+          QTest::keyClick(KeyTarget(), Qt::Key_Shift);
+          return Eval(QStringLiteral("window.tarvoShiftSeen")) == u"true";
+        },
+        PageTimeout);
   }
 
   QWidget *KeyTarget() const { return Frame->findChild<QWebEngineView *>()->focusProxy(); }
