@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-svg-dev qt6-webchannel-dev libgl-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev openssl libzip-dev libqrencode-dev
-  xvfb xauth xdotool x11-utils libnss3-tools fonts-dejavu-core python3
+  xvfb xauth xdotool x11-utils x11-xkb-utils libnss3-tools fonts-dejavu-core python3
   desktop-file-utils appstream file
   libsecret-1-dev gnome-keyring libsecret-tools dbus
   clang-14 libfuzzer-14-dev
