@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 
 TDownloadList::TDownloadList(const QString &AFolder, std::function<void(const QString &)> AStartDownload)
