@@ -9,8 +9,11 @@ inline constexpr const char16_t *MakerFolderName = u"Dorvex";
 inline constexpr const char16_t *ProductFolderName = u"Tarvo";
 inline constexpr const char16_t *AppTitle = u"Tarvo";
 
-// "https://" + host + "/Tarvo/", or TARVO_MAKER_URL.
+// "https://" + host + "/Tarvo/", or TARVO_MAKER_URL. That one must be https, or plain http to this
+// machine (127.0.0.0/8, [::1], localhost); for any other the built-in address is used.
 QString MakerBaseURL();
+// TARVO_MAKER_URL when it is refused (for the log), else empty.
+QString RefusedMakerURL();
 // Public IPv4 echo service (plain-text body), or TARVO_PUBLIC_IP_URL.
 QString PublicIPServiceURL();
 // ISTP host name, may carry a port; or TARVO_ISTP_HOST.

@@ -24,41 +24,35 @@ QString Combine(const QString &ABase, const QString &AName)
   return ABase + u'/' + AName;
 }
 
-static QString Prepared(const QString &APath)
+// The known folder + "Dorvex/Tarvo" + ASubfolders. With the switch on each folder below the known
+// one is made private, those on the way too: another user who may write to "Dorvex" could move
+// "Tarvo" away and put one of his own there. The known folder is the user's or the machine's.
+static QString Prepared(Platform::TKnownFolder AKnown, const QStringList &ASubfolders = {})
 {
-  if (GCreateFolders && !APath.isEmpty())
-    QDir().mkpath(APath);
-  return APath;
+  QString path = Platform::KnownFolderPath(AKnown);
+  const QStringList names = QStringList{QString::fromUtf16(AppConst::MakerFolderName),
+                                        QString::fromUtf16(AppConst::ProductFolderName)} +
+                            ASubfolders;
+  for (const QString &name : names) {
+    path = Combine(path, name);
+    if (GCreateFolders)
+      Platform::MakePrivateFolder(path);
+  }
+  return path;
 }
 
-static QString ProductFolder(Platform::TKnownFolder AKnown)
+QString RoamingDataFolder() { return Prepared(Platform::TKnownFolder::RoamingAppData); }
+QString FaviconsFolder() { return Prepared(Platform::TKnownFolder::RoamingAppData, {QStringLiteral("Favicons")}); }
+QString LocalDataFolder() { return Prepared(Platform::TKnownFolder::LocalAppData); }
+QString DocumentsFolder() { return Prepared(Platform::TKnownFolder::LocalAppData, {QStringLiteral("Documents")}); }
+QString SharedDataFolder() { return Prepared(Platform::TKnownFolder::ProgramData); }
+QString PluginsFolder() { return Prepared(Platform::TKnownFolder::ProgramData, {QStringLiteral("Plugins")}); }
+QString PluginFolder(const QString &AName)
 {
-  const QString maker = QString::fromUtf16(AppConst::MakerFolderName);
-  const QString product = QString::fromUtf16(AppConst::ProductFolderName);
-  return Combine(Combine(Platform::KnownFolderPath(AKnown), maker), product);
+  return Prepared(Platform::TKnownFolder::ProgramData, {QStringLiteral("Plugins"), AName});
 }
-
-QString RoamingDataFolder() { return Prepared(ProductFolder(Platform::TKnownFolder::RoamingAppData)); }
-QString FaviconsFolder()
-{
-  return Prepared(Combine(ProductFolder(Platform::TKnownFolder::RoamingAppData), QStringLiteral("Favicons")));
-}
-QString LocalDataFolder() { return Prepared(ProductFolder(Platform::TKnownFolder::LocalAppData)); }
-QString DocumentsFolder()
-{
-  return Prepared(Combine(ProductFolder(Platform::TKnownFolder::LocalAppData), QStringLiteral("Documents")));
-}
-QString SharedDataFolder() { return Prepared(ProductFolder(Platform::TKnownFolder::ProgramData)); }
-
-static QString SharedSub(const QString &AName)
-{
-  return Combine(ProductFolder(Platform::TKnownFolder::ProgramData), AName);
-}
-
-QString PluginsFolder() { return Prepared(SharedSub(QStringLiteral("Plugins"))); }
-QString PluginFolder(const QString &AName) { return Prepared(Combine(SharedSub(QStringLiteral("Plugins")), AName)); }
-QString LogsFolder() { return Prepared(SharedSub(QStringLiteral("Logs"))); }
-QString TempFolder() { return Prepared(SharedSub(QStringLiteral("Temp"))); }
+QString LogsFolder() { return Prepared(Platform::TKnownFolder::ProgramData, {QStringLiteral("Logs")}); }
+QString TempFolder() { return Prepared(Platform::TKnownFolder::ProgramData, {QStringLiteral("Temp")}); }
 
 QString BankProfileFolder(int ABank)
 {

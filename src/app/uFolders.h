@@ -2,7 +2,8 @@
 #include <QString>
 
 // Where every file of the program lives. With the create-folders switch on, each function
-// creates its folder (with missing parents) before returning it.
+// creates its folder (with missing parents) before returning it, closed to other users
+// (Platform::MakePrivateFolder) as are the program's own folders on the way.
 namespace Folders {
 
 void SetCreateFolders(bool AValue);

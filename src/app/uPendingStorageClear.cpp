@@ -1,5 +1,7 @@
 #include "app/uPendingStorageClear.h"
 
+#include "platform/uPlatform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +15,7 @@ QString MarkFile(const QString &AProfileFolder) { return AProfileFolder + u"/cle
 
 bool Mark(const QString &AProfileFolder, QString *AError)
 {
-  QDir().mkpath(AProfileFolder);
+  Platform::MakePrivateFolder(AProfileFolder);
   QSaveFile mark(MarkFile(AProfileFolder));
   if (!mark.open(QIODevice::WriteOnly) || mark.write("clear") < 0 || !mark.commit()) {
     *AError = mark.fileName() + u": " + mark.errorString();

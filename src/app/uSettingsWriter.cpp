@@ -2,8 +2,8 @@
 
 #include "app/uSettingsFields.h"
 #include "app/uXmlWriter.h"
+#include "platform/uPlatform.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -166,7 +166,7 @@ QByteArray SettingsDocument(const TUserSetup &ASetup, const TStartPositionSetup 
 
 void SaveSettings(const TUserSetup &ASetup, const TStartPositionSetup &APlacement, const QString &AFileName)
 {
-  QDir().mkpath(QFileInfo(AFileName).absolutePath());
+  Platform::MakePrivateFolder(QFileInfo(AFileName).absolutePath());
   // Written beside the target and renamed over it, so a crash or a full disk never leaves half a file.
   QSaveFile file(AFileName);
   auto failure = [&]() { return std::runtime_error(QString(AFileName + u": " + file.errorString()).toStdString()); };

@@ -2,8 +2,8 @@
 
 #include "app/uCommon.h"
 #include "app/uLogger.h"
+#include "platform/uPlatform.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -46,7 +46,7 @@ bool SaveSharedFile(const QString &AFileName, const QString &AArea,
     LogLine(AArea + u" | SAVE | FAILED | " + AFileName + u" | " + AReason);
     return false;
   };
-  QDir().mkpath(QFileInfo(AFileName).absolutePath());
+  Platform::MakePrivateFolder(QFileInfo(AFileName).absolutePath());
   QLockFile lock(AFileName + u".lock");
   if (!lock.tryLock(FileLockTimeoutMs))
     return failed(QStringLiteral("the file is locked"));

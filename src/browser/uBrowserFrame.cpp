@@ -6,6 +6,8 @@
 #include "app/uFolders.h"
 #include "app/uFreeFileName.h"
 #include "app/uLogger.h"
+#include "browser/uPopupBlockedBar.h"
+#include "browser/uPopupBlocker.h"
 #include "browser/uScriptText.h"
 #include "browser/uSettingsPageScript.h"
 #include "browser/uTarvoRouter.h"
@@ -70,6 +72,11 @@ void TBrowserFrame::BindBrowserEvents()
   browser.OnNavigationStarting = [this](const QString &url) { DoNavigationStarting(url); };
   browser.OnNavigationCompleted = [this](bool succeeded) { DoNavigationCompleted(succeeded); };
   browser.OnNavigationBecameDownload = [this]() { DoNavigationBecameDownload(); };
+  browser.OnSourceChanged = [this]() {
+    FShownTarget.clear();
+    if (!FClosing && OnURLChanged)
+      OnURLChanged(this);
+  };
   browser.OnDownloadStarting = [this](TDownloadStarting &args) { DoDownloadStarting(args); };
   browser.OnHistoryChanged = [this]() { DoHistoryChanged(); };
   browser.OnContentLoading = [this]() { DoContentLoading(); };
@@ -86,7 +93,9 @@ void TBrowserFrame::BindBrowserEvents()
   };
   browser.OnWebMessageReceived = [this](const TWebMessage &message) { DoWebMessageReceived(message); };
   browser.OnWebResourceRequested = [this](TWebResourceRequest &request) { DoWebResourceRequested(request); };
-  browser.OnNewWindowRequested = [this](const QString &url) { DoNewWindowRequested(url); };
+  browser.OnNewWindowRequested = [this](const QString &url, bool userInitiated) {
+    DoNewWindowRequested(url, userInitiated);
+  };
   browser.OnWindowCloseRequested = [this]() { DoWindowCloseRequested(); };
   browser.OnAcceleratorKeyQuery = [this](const TAcceleratorKey &key) {
     THotKeyAction action;
@@ -130,6 +139,7 @@ void TBrowserFrame::Navigate(const QString &AURL)
   if (url.isEmpty())
     return;
   FPendingURL = url;
+  FProgramTarget = url;
   if (FBrowser->Initialized())
     LoadPendingURL();
 }
@@ -236,8 +246,12 @@ void TBrowserFrame::HideWaiting() { RunScript(QStringLiteral("hideWaiting();"));
 
 void TBrowserFrame::TranslatePage()
 {
-  RunScript(QStringLiteral("window.open(\"https://%1/translate?u=\" + encodeURIComponent(location.href));")
-                .arg(EscapeScriptText(AppConst::TranslateHost())));
+  // The user's own command: a new window of the program's, not one the page opens (and that the
+  // popup blocking would stop).
+  if (!FBrowser->Initialized())
+    return;
+  OpenNewWindow(QStringLiteral("https://%1/translate?u=%2")
+                    .arg(AppConst::TranslateHost(), QString::fromLatin1(QUrl::toPercentEncoding(FBrowser->Source()))));
 }
 
 void TBrowserFrame::SetWebMessageHandler(const QString &AType, TWebMessageOrigin AOrigin,
@@ -376,10 +390,29 @@ void TBrowserFrame::DoAfterCreated()
     LoadPendingURL();
 }
 
+QString TBrowserFrame::ShownURL() const { return FShownTarget.isEmpty() ? FBrowser->Source() : FShownTarget; }
+
+namespace {
+// The engine reports "https://host/" for "https://host", and encodes what was asked for its own way.
+QUrl ComparableAddress(const QString &AURL)
+{
+  QUrl url = QUrl(AURL).adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash);
+  if (url.path().isEmpty())
+    url.setPath(QStringLiteral("/"));
+  return url;
+}
+
+bool SameAddress(const QString &A, const QString &B) { return ComparableAddress(A) == ComparableAddress(B); }
+} // namespace
+
 void TBrowserFrame::DoNavigationStarting(const QString &AURL)
 {
   if (FClosing)
     return;
+  // What the user or the program asked for shows while it loads; what a page starts, only once it
+  // commits: a page cannot put another site's address over its own content.
+  FShownTarget = !FProgramTarget.isEmpty() && SameAddress(FProgramTarget, AURL) ? AURL : QString();
+  FProgramTarget.clear();
   FIsLoading = true;
   if (OnLoadingStateChanged)
     OnLoadingStateChanged(this);
@@ -392,10 +425,14 @@ void TBrowserFrame::DoNavigationCompleted(bool ASucceeded)
   if (FClosing)
     return;
   FIsLoading = false;
+  FShownTarget.clear();
   if (OnLoadingStateChanged)
     OnLoadingStateChanged(this);
   if (!ASucceeded) {
     FSecurity.NavigationFailed();
+    // An address typed for the navigation gives way to the page still shown.
+    if (OnURLChanged)
+      OnURLChanged(this);
     return;
   }
   const QString url = FBrowser->Source();
@@ -434,12 +471,15 @@ void TBrowserFrame::DoNavigationCompleted(bool ASucceeded)
 
 void TBrowserFrame::DoNavigationBecameDownload()
 {
-  // Not a failure: the page stays as it was, only the loading ends.
+  // Not a failure: the page stays as it was, only the loading ends, and so does an address typed for it.
   if (FClosing)
     return;
   FIsLoading = false;
+  FShownTarget.clear();
   if (OnLoadingStateChanged)
     OnLoadingStateChanged(this);
+  if (OnURLChanged)
+    OnURLChanged(this);
 }
 
 void TBrowserFrame::FillSettingsPage()
@@ -458,16 +498,31 @@ void TBrowserFrame::FillSettingsPage()
 // ---------------------------------------------------------------------------------------------
 // Requests of the page
 
-void TBrowserFrame::DoNewWindowRequested(const QString &AURL)
+void TBrowserFrame::DoNewWindowRequested(const QString &AURL, bool AUserInitiated)
 {
   if (AURL.isEmpty())
     return;
+  // The program's own pages open only from the program: a page would reach settings and
+  // internals through them.
+  if (TTarvoRouter::IsInternal(AURL) && !AURL.startsWith(u"about:", Qt::CaseInsensitive)) {
+    LogFmt("NEW_WINDOW | REFUSED | %s | SOURCE=%s", qUtf8Printable(AURL), qUtf8Printable(FBrowser->Source()));
+    return;
+  }
   if (IsIgnoredCloseURL(UserSetup(), AURL)) {
     // A print page: it loads here, so its document download starts in this tab.
     FPendingURL = AURL;
     LoadPendingURL();
     return;
   }
+  if (!AUserInitiated && !(PopupBlocker && PopupBlocker->Allows(FBrowser->Source()))) {
+    BlockPopup(AURL);
+    return;
+  }
+  OpenNewWindow(AURL);
+}
+
+void TBrowserFrame::OpenNewWindow(const QString &AURL)
+{
   if (!OnNewWindow)
     return;
   // After the engine's handler has returned; the tab may be closing or gone by then.
@@ -477,13 +532,40 @@ void TBrowserFrame::DoNewWindowRequested(const QString &AURL)
   });
 }
 
+void TBrowserFrame::BlockPopup(const QString &AURL)
+{
+  LogFmt("NEW_WINDOW | BLOCKED | %s | SOURCE=%s", qUtf8Printable(AURL), qUtf8Printable(FBrowser->Source()));
+  // The latest few, for when the user allows the site; a page that opens hundreds keeps no more.
+  constexpr qsizetype MaxBlockedPopups = 8;
+  if (FBlockedPopups.size() == MaxBlockedPopups)
+    FBlockedPopups.removeFirst();
+  FBlockedPopups.append(AURL);
+  if (!FPopupBar) {
+    FPopupBar = new TPopupBlockedBar(this);
+    FPopupBar->OnAllow = [this]() {
+      if (PopupBlocker)
+        PopupBlocker->AllowSite(FBrowser->Source());
+      for (const QString &url : std::exchange(FBlockedPopups, {}))
+        OpenNewWindow(url);
+    };
+    AddTopBar(FPopupBar);
+  }
+  FPopupBar->show();
+}
+
 void TBrowserFrame::DoWindowCloseRequested()
 {
-  FCloseRequested = true;
   if (IsIgnoredCloseURL(UserSetup(), FLastURL)) {
+    FCloseRequested = true;
     FExpectProtocolDwnl = true;
     return;
   }
+  // As in other browsers, a page closes only a tab that a page opened.
+  if (!FOpenedByPage) {
+    LogFmt("WINDOW_CLOSE | REFUSED | %s", qUtf8Printable(FLastURL));
+    return;
+  }
+  FCloseRequested = true;
   if (!FProtocolDwnlActive && OnCloseRequest)
     OnCloseRequest(this);
 }
@@ -517,7 +599,7 @@ void TBrowserFrame::DoDownloadStarting(TDownloadStarting &AArgs)
     // The engine's path comes from the server or the page and may lead anywhere: a document goes
     // to the program's own folder under a safe name that no file has yet.
     const QString folder = Folders::DocumentsFolder();
-    QDir().mkpath(folder);
+    Platform::MakePrivateFolder(folder);
     AArgs.ResultFilePath = FreeFileName(folder, name, DocumentsUnderWay());
     FISTPDocument = true;
     FProtocolDwnlActive = true;

@@ -19,6 +19,8 @@
 
 class TBrowserFrame;
 class TFaviconCache;
+class TPopupBlockedBar;
+class TPopupBlocker;
 class TWebBrowser;
 struct TDownloadStarting;
 
@@ -80,10 +82,14 @@ public:
   void ShowToastWebView(const QString &AMsg, const QString &AToastType, int ADurationSec);
   void ShowWaiting(const QString &AText);
   void HideWaiting();
-  // Opens the page in the translation service, in a new tab (through the page's own window.open).
+  // Opens the page in the translation service, in a new tab.
   void TranslatePage();
 
   QString CurrentURL() const { return FCurrentURL; }
+  // The address the address bar shows: while a navigation the user or the program asked for (Navigate)
+  // loads, its target; otherwise the engine's address of the page in the tab, which changes when a
+  // navigation commits (an error page and a page still loading too). CurrentURL follows completed loads.
+  QString ShownURL() const;
   bool CloseRequested() const { return FCloseRequested; }
   bool ProtocolDownloadActive() const { return FProtocolDwnlActive; }
   bool ISTPDocument() const { return FISTPDocument; }
@@ -110,6 +116,10 @@ public:
   TWebBrowser *Browser() const { return FBrowser.get(); }
   // Runs a script in the page, fire and forget; nothing before the browser exists.
   void RunScript(const QString &AScript);
+  // The tab was opened by a page (a new window it asked for): its page may close it.
+  void SetOpenedByPage() { FOpenedByPage = true; }
+  // Decides which pages may open windows on their own; without one, none may.
+  TPopupBlocker *PopupBlocker = nullptr;
   // Puts ABar above the page, across the tab (a bar that asks something about the page).
   void AddTopBar(QWidget *ABar);
 
@@ -139,7 +149,7 @@ public:
 
   // Events.
   TNotifyEvent OnTitleChanged;
-  TNotifyEvent OnURLChanged;
+  TNotifyEvent OnURLChanged; // CurrentURL or ShownURL changed, or a navigation ended
   TNotifyEvent OnNavStateChanged;
   TNewWindowEvent OnPageReady;
   TNewWindowEvent OnNewWindow;
@@ -192,7 +202,9 @@ private:
   void DoDownloadStarting(TDownloadStarting &AArgs);
   // OnCloseRequest after the engine's handler has returned; not when the tab is gone by then.
   void QueueCloseRequest();
-  void DoNewWindowRequested(const QString &AURL);
+  void DoNewWindowRequested(const QString &AURL, bool AUserInitiated);
+  void OpenNewWindow(const QString &AURL);
+  void BlockPopup(const QString &AURL);
   void DoWindowCloseRequested();
   bool LookUpHotKey(const TAcceleratorKey &AKey, THotKeyAction &AAction) const;
   void DoAcceleratorKeyPressed(TAcceleratorKey &AKey);
@@ -218,6 +230,11 @@ private:
 
   bool FClosing = false;
   bool FCloseRequested = false;
+  bool FOpenedByPage = false;
+  QString FProgramTarget; // asked for by Navigate, until its navigation starts
+  QString FShownTarget;   // that navigation's target, until it commits or ends
+  QStringList FBlockedPopups;
+  TPopupBlockedBar *FPopupBar = nullptr;
   bool FProtocolDwnlActive = false;
   bool FISTPDocument = false;
   bool FExpectProtocolDwnl = false;

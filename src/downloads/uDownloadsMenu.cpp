@@ -5,6 +5,7 @@
 #include "downloads/uDownloadList.h"
 #include "downloads/uInternalPages.h"
 #include "ui/uMenuItemPanel.h"
+#include "ui/uToolTipText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +78,7 @@ void TfrmDownloadsMenu::BuildMenu()
       });
     });
     row->setObjectName(QStringLiteral("download%1").arg(id));
-    row->setToolTip(entry.FileName);
+    row->setToolTip(ToolTipText::Plain(entry.FileName));
   }
   AddSeparator();
   auto *showAll = new QAction(QStringLiteral("Zobrazit všechna stažení"), this);

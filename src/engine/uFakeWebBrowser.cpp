@@ -123,10 +123,10 @@ bool TFakeWebBrowser::SimulateResourceRequest(const QString &AURL, TWebResourceK
   return request.Refused;
 }
 
-void TFakeWebBrowser::SimulateNewWindow(const QString &AURL)
+void TFakeWebBrowser::SimulateNewWindow(const QString &AURL, bool AUserInitiated)
 {
   if (OnNewWindowRequested)
-    OnNewWindowRequested(AURL);
+    OnNewWindowRequested(AURL, AUserInitiated);
 }
 
 void TFakeWebBrowser::SimulateWindowClose()

@@ -98,7 +98,7 @@ public:
   void SimulateJsonMessage(const QString &ASource, const QString &AJson);
   // True when the request was refused.
   bool SimulateResourceRequest(const QString &AURL, TWebResourceKind AKind, bool ATopLevelNavigation = false);
-  void SimulateNewWindow(const QString &AURL);
+  void SimulateNewWindow(const QString &AURL, bool AUserInitiated = true);
   void SimulateWindowClose();
   void SimulateFocus();
   void SimulateFaviconChanged();

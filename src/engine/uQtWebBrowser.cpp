@@ -1,6 +1,8 @@
 #include "engine/uQtWebBrowser.h"
 #include "engine/uPrintJobKeeper.h"
 
+#include "app/uLogger.h"
+#include "engine/uQtWebPage.h"
 #include "engine/uQtWebView.h"
 #include "engine/uStatusBubble.h"
 #include "engine/uWebDownload.h"
@@ -13,6 +15,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -108,23 +112,27 @@ TQtWebBrowser::~TQtWebBrowser()
 {
   // An open print dialog uses the printer and the view.
   delete FPrintDialog;
+  delete FPrintQuestion;
   // Pages go before their profile, and before the interceptor and channel they use.
   if (FPage)
     FEnvironment->RemoveDownloadHandler(FPage);
   delete FDevTools;
-  if (FPage && FView && (FPrintingToPdf || FPrinting)) {
-    // The engine is still printing it: the page waits for the end, without this tab's hooks.
-    FPage->setUrlRequestInterceptor(nullptr);
-    FPage->setWebChannel(nullptr);
-    FView->KeyHandler = nullptr;
-    FView->FocusHandler = nullptr;
-    FView->ContextMenuHandler = nullptr;
-    FView->ZoomWheelHandler = nullptr;
-    FEnvironment->PrintJobs().Keep(FView, FPage, std::move(FPrinter), FPrintingToPdf, FPrinting);
+  if (!FPage || !FView) {
+    delete FView;
+    delete FPage;
     return;
   }
-  delete FView;
-  delete FPage;
+  // The page may outlive this tab (a print under way, its dialog still open): without the tab's hooks.
+  FPage->setUrlRequestInterceptor(nullptr);
+  FPage->setWebChannel(nullptr);
+  FView->KeyHandler = nullptr;
+  FView->FocusHandler = nullptr;
+  FView->ContextMenuHandler = nullptr;
+  FView->ZoomWheelHandler = nullptr;
+  if (FPrintingToPdf || FPrinting)
+    FEnvironment->PrintJobs().Keep(FView, FPage, std::move(FPrinter), FPrintingToPdf, FPrinting);
+  else
+    FPage->Release(FView);
 }
 
 QWebEngineView *TQtWebBrowser::View() const { return FView; }
@@ -143,7 +151,7 @@ void TQtWebBrowser::CreateBrowser(QWidget *AParent)
   }
   AParent->layout()->addWidget(FView);
 
-  FPage = new QWebEnginePage(FEnvironment->Profile());
+  FPage = new TQtWebPage(FEnvironment->Profile());
   auto *interceptor = new TWebRequestInterceptor(this);
   interceptor->Handler = [this](TWebResourceRequest &request) { ResourceRequested(request); };
   FPage->setUrlRequestInterceptor(interceptor);
@@ -202,10 +210,10 @@ void TQtWebBrowser::ConnectPage()
   connect(FPage, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
     // Not opened: the program decides where the address goes.
     if (OnNewWindowRequested)
-      OnNewWindowRequested(EncodedURL(request.requestedUrl()));
+      OnNewWindowRequested(EncodedURL(request.requestedUrl()), request.isUserInitiated());
   });
   connect(FPage, &QWebEnginePage::windowCloseRequested, this, &TQtWebBrowser::WindowCloseRequested);
-  connect(FPage, &QWebEnginePage::printRequested, this, [this]() { ShowPrintUI(); });
+  connect(FPage, &QWebEnginePage::printRequested, this, &TQtWebBrowser::PagePrintRequested);
   connect(FPage, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString &, bool succeeded) {
     FPrintingToPdf = false;
     if (OnPrintToPdfCompleted)
@@ -239,6 +247,8 @@ void TQtWebBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
   switch (AInfo.status()) {
   case QWebEngineLoadingInfo::LoadStartedStatus:
     FNavigating = true;
+    FPagePrints = 0;
+    FPagePrintsBlocked = false;
     FLoadingHost = AInfo.url().host();
     FLoadingHostDelay.start();
     ShowStatusText();
@@ -529,6 +539,36 @@ void TQtWebBrowser::ShowPrintUI(std::function<void()> AFinished)
       PrintFinished();
   });
   dialog->open();
+}
+
+void TQtWebBrowser::PagePrintRequested()
+{
+  // A page that asks again and again (print() on a timer) would reopen the dialog without end: from
+  // its second request on the user is asked first, and may stop it until the page changes.
+  if (FPagePrintsBlocked || FPrinter || FPrintQuestion) {
+    LogLine(QStringLiteral("PRINT | PAGE REQUEST IGNORED"));
+    return;
+  }
+  if (FPagePrints++ == 0) {
+    ShowPrintUI();
+    return;
+  }
+  auto *box = new QMessageBox(FView);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowTitle(QStringLiteral("Tisk"));
+  box->setText(QStringLiteral("Tato stránka znovu žádá o tisk."));
+  QPushButton *print = box->addButton(QStringLiteral("Tisknout"), QMessageBox::AcceptRole);
+  QPushButton *block = box->addButton(QStringLiteral("Blokovat tisk z této stránky"), QMessageBox::RejectRole);
+  box->setDefaultButton(block);
+  box->setWindowModality(Qt::WindowModal);
+  connect(box, &QMessageBox::buttonClicked, this, [this, print](QAbstractButton *button) {
+    if (button == print)
+      QTimer::singleShot(0, this, [this]() { ShowPrintUI(); });
+    else
+      FPagePrintsBlocked = true;
+  });
+  FPrintQuestion = box;
+  box->open();
 }
 
 void TQtWebBrowser::PrintFinished()

@@ -9,12 +9,14 @@
 #include <memory>
 
 class QKeyEvent;
+class QMessageBox;
 class QPrintDialog;
 class QPrinter;
 class TStatusBubble;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineView;
+class TQtWebPage;
 class TQtWebView;
 
 // A browser on Qt WebEngine, in the profile of its environment.
@@ -88,6 +90,7 @@ private:
   void CheckZoomFactor();
   void ZoomWheelTurned();
   void ShowStatusText();
+  void PagePrintRequested();
   void PrintFinished();
 
   struct TFilter {
@@ -97,13 +100,16 @@ private:
 
   TWebEnvironment *FEnvironment;
   QPointer<TQtWebView> FView;
-  QWebEnginePage *FPage = nullptr;
+  TQtWebPage *FPage = nullptr;
   QPointer<QWebEngineView> FDevTools;
   std::unique_ptr<QPrinter> FPrinter; // from the print dialog until printing has finished
   QPointer<QPrintDialog> FPrintDialog;
   std::function<void()> FPrintFinished; // the handler of the print under way
   bool FPrinting = false;               // the view prints into FPrinter
   bool FPrintingToPdf = false;
+  QPointer<QMessageBox> FPrintQuestion; // the page asked to print again
+  int FPagePrints = 0;                  // the page's own print requests in this document
+  bool FPagePrintsBlocked = false;      // the user stopped them for this document
   QPointer<TStatusBubble> FStatusBubble;
   bool FStatusBarEnabled = false;
   QString FHoveredLink;

@@ -181,7 +181,8 @@ public:
   std::function<void(const QString &AKind, const QString &AData, const QString &ASource)> OnProgramMessage;
   std::function<void(TWebResourceRequest &ARequest)> OnWebResourceRequested;
   std::function<void(TDownloadStarting &AArgs)> OnDownloadStarting;
-  std::function<void(const QString &AURL)> OnNewWindowRequested;
+  // AUserInitiated: the user's own click or key in the page asked for it, not a script alone.
+  std::function<void(const QString &AURL, bool AUserInitiated)> OnNewWindowRequested;
   // Raised after the page's own script has returned, so the handler may free the browser's owner
   // (with deleteLater).
   std::function<void()> OnWindowCloseRequested;

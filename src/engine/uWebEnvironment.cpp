@@ -6,9 +6,9 @@
 #include "engine/uPrintJobKeeper.h"
 #include "engine/uQtWebDownload.h"
 #include "engine/uWebBrowser.h"
+#include "platform/uPlatform.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -51,7 +51,7 @@ void TWebEnvironment::CreateProfile()
 {
   if (FProfile)
     return;
-  QDir().mkpath(FUserDataFolder);
+  Platform::MakePrivateFolder(FUserDataFolder);
   // A named profile is persistent; its storage and cache both live in the bank's folder. The engine
   // writes its first preferences under the application's data folder before the path can be set:
   // for that moment the application carries our folder names, so nothing lands outside them.
@@ -69,6 +69,9 @@ void TWebEnvironment::CreateProfile()
   // PDF documents are shown in their tab; without the viewer every PDF would become a download.
   FProfile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
   FProfile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+  // A local file (a saved page, a document from the inspection system) sees only itself, never the
+  // user's other files.
+  FProfile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   if (QWebEngineUrlScheme::schemeByName(TInternalSchemeHandler::SchemeName).name() ==
       TInternalSchemeHandler::SchemeName) {
     FSchemeHandler = std::make_unique<TInternalSchemeHandler>(FPageProvider);

@@ -18,15 +18,13 @@ using FaviconKeys::PathKey;
 
 namespace {
 
-constexpr int FetchTimeoutMs = 15000;
 // The image reader's name for a decoding failure in the debugger output.
 constexpr const char16_t *DecoderName = u"QImageReader";
 
 } // namespace
 
 TFaviconCache::TFaviconCache(TImageList *AImages, const QString &AFaviconsFolder)
-    : FImages(AImages), FDiskCache(AFaviconsFolder),
-      FFetcher([this](const QString &AURL, const QImage &ABitmap) { TakeDownloaded(AURL, ABitmap); }, FetchTimeoutMs)
+    : FImages(AImages), FDiskCache(AFaviconsFolder)
 {
   // Appended as they are, even when the font draws both alike: their indices are fixed.
   const QString font = IconFont::IconFontName();
@@ -233,27 +231,4 @@ void TFaviconCache::PreloadFromDiskInBackground(const QStringList &AURLs)
     QMetaObject::invokeMethod(
         &FReceiver, [this, icons = ReadFromDisk(AURLs)]() { TakeFromDisk(icons); }, Qt::QueuedConnection);
   });
-}
-
-// ---- downloads ----
-
-void TFaviconCache::FetchAsync(const QString &AURL)
-{
-  const QString key = AddressKey(AURL);
-  const QString pathKey = PathKey(AURL);
-  // Each address is tried once per run: the marker goes in before the request is queued.
-  if (FCache.contains(key) || (!pathKey.isEmpty() && FCache.contains(pathKey)))
-    return;
-  FCache.insert(key, {-1, TFaviconSource::fsGoogle, TFaviconScope::fsDomain});
-  FFetcher.Fetch(AURL);
-}
-
-void TFaviconCache::TakeDownloaded(const QString &AURL, const QImage &ABitmap)
-{
-  const int index = AddOrShare(ABitmap);
-  if (index < 0)
-    return;
-  FCache.insert(AddressKey(AURL), {index, TFaviconSource::fsGoogle, TFaviconScope::fsDomain});
-  if (OnReady)
-    OnReady(AURL, index);
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include "favicons/uFaviconDiskCache.h"
-#include "favicons/uFaviconFetcher.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -20,20 +19,19 @@ enum class TFaviconSource { fsGoogle, fsWebView, fsUser };
 enum class TFaviconScope { fsDomain, fsPath };
 
 struct TFaviconEntry {
-  int ImageIndex = -1; // -1: a download was started and gave no icon (yet)
+  int ImageIndex = -1;
   TFaviconSource Source = TFaviconSource::fsGoogle;
   TFaviconScope Scope = TFaviconScope::fsDomain;
 };
 
 // Which icon of the shared 16 x 16 image list belongs to an address. Icons come from the page
-// (PNG bytes the engine hands over), from the user, from the disk cache of earlier runs and from
-// background downloads. Entries are stored under address keys; lookups also try the path key and
-// the host key (FaviconKeys). An icon equal to one already in the list shares its image, so the
-// list grows with the number of different icons, not of addresses.
+// (PNG bytes the engine hands over), from the user and from the disk cache of earlier runs; the
+// cache never fetches anything itself. Entries are stored under address keys; lookups also try the
+// path key and the host key (FaviconKeys). An icon equal to one already in the list shares its
+// image, so the list grows with the number of different icons, not of addresses.
 //
-// Main thread only, except that page-icon bytes may be handed over from any thread. Downloads run
-// on the fetcher's worker thread and hand their results to the main thread; destroying the cache
-// aborts them and waits for that thread.
+// Main thread only, except that page-icon bytes may be handed over from any thread. Destroying the
+// cache waits for a background preload that is still reading.
 class TFaviconCache {
 public:
   using TFaviconReadyEvent = std::function<void(const QString &AURL, int AImageIndex)>;
@@ -49,9 +47,6 @@ public:
   QString GetCacheKeyForURL(const QString &AURL) const;
   std::optional<TFaviconEntry> FindEntry(const QString &AKey) const;
 
-  // Downloads the address itself once per run and takes the answer when it is a PNG. Whether the
-  // address was asked for is decided here, before anything is queued.
-  void FetchAsync(const QString &AURL);
   // Page-icon bytes (PNG; anything else is skipped) from any thread; decoded on the main thread.
   // An icon the address already has changes nothing, neither the list nor its disk file.
   void EnqueueFromWebView(const QString &AURL, const QByteArray &ARawBytes);
@@ -66,8 +61,6 @@ public:
   int NewTabIconIndex() const { return FNewTabIconIndex; }
   TImageList *Images() const { return FImages; }
   const TFaviconDiskCache &DiskCache() const { return FDiskCache; }
-  // Downloads queued and not yet ended.
-  int RunningFetches() const { return FFetcher.Pending(); }
 
   // Raised on the main thread when an icon has been added.
   TFaviconReadyEvent OnReady;
@@ -85,7 +78,6 @@ private:
   int AddOrShare(const QImage &ABitmap);
   void StoreEntry(const QString &AURL, int AIndex);
   void DecodeAndStore(const QString &AURL, const QByteArray &ABytes);
-  void TakeDownloaded(const QString &AURL, const QImage &ABitmap);
   // The addresses' icons on disk, decoded; any thread.
   QList<std::pair<QString, QImage>> ReadFromDisk(const QStringList &AURLs) const;
   // Those of the addresses that have no icon yet.
@@ -99,5 +91,4 @@ private:
   int FNewTabIconIndex = -1;
   QObject FReceiver; // page icons from other threads reach the main thread through it
   std::thread FPreloadThread;
-  TFaviconFetcher FFetcher; // last: destroyed first, so no download outlives what it writes to
 };

@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QSaveFile>
@@ -16,7 +15,7 @@ TFaviconDiskCache::TFaviconDiskCache(const QString &ABasePath) : FBasePath(ABase
 {
   if (ABasePath.isEmpty())
     throw std::invalid_argument("FaviconDiskCache: BasePath is empty");
-  QDir().mkpath(ABasePath);
+  Platform::MakePrivateFolder(ABasePath);
 }
 
 QString TFaviconDiskCache::GetFileName(const QString &AURL) const

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QString>
 
-// PNG data as the cache takes it from pages, users and downloads.
+// PNG data as the cache takes it from pages and users.
 namespace FaviconPng {
 
 // True when the data begins with the 8-byte PNG signature.

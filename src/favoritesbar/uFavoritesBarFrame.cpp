@@ -7,6 +7,7 @@
 #include "favoritesbar/FavoriteTabButton.h"
 #include "favoritesbar/uDropZone.h"
 #include "platform/uPlatform.h"
+#include "ui/uToolTipText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -161,7 +162,7 @@ TFavoriteTabButton *TFavoritesBarFrame::AddButton(const TFavoriteItem &AItem)
   button->SetURL(AItem.URL);
   button->SetBank(AItem.Bank);
   button->SetItemType(AItem.ItemType);
-  button->setToolTip(AItem.Title + u'\n' + AItem.URL + u"\nBank: " + QString::number(AItem.Bank));
+  button->setToolTip(ToolTipText::Plain(AItem.Title + u'\n' + AItem.URL + u"\nBank: " + QString::number(AItem.Bank)));
   button->SetIcon(IconFor(AItem.URL));
   button->OnMouseDown = [this](TFavoriteTabButton *ASender, Qt::KeyboardModifiers AShift, const QPoint &) {
     ButtonMouseDown(ASender, AShift);

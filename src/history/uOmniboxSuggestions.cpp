@@ -12,11 +12,11 @@ int SuggestionIconIndex(TFaviconCache *ACache, const QString &AURL)
 {
   if (!ACache)
     return -1;
+  // Only icons the engine delivered and the cache kept: typing must not make the program itself
+  // ask the visited pages (local files among them) for anything.
+  ACache->PreloadFromDisk({AURL});
   const int index = ACache->GetIconIndex(AURL);
-  if (index >= 0)
-    return index;
-  ACache->FetchAsync(AURL);
-  return ACache->DefaultPageIconIndex();
+  return index >= 0 ? index : ACache->DefaultPageIconIndex();
 }
 
 QList<TOmniboxSuggestion> BuildHistorySuggestions(const THistoryManager *AHistory, TFaviconCache *ACache,

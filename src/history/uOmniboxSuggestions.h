@@ -23,8 +23,8 @@ inline constexpr int MaxHistorySuggestions = 10;
 // Rows of kind osHistory and osURL show the page's icon.
 bool ShowsFavicon(const TOmniboxSuggestion &ASuggestion);
 
-// The cache's icon for the address; without one, the default page icon while the cache is asked
-// to fetch one. -1 without a cache.
+// The cache's icon for the address, from memory or from its disk files; without one, the default
+// page icon. Nothing is downloaded. -1 without a cache.
 int SuggestionIconIndex(TFaviconCache *ACache, const QString &AURL);
 
 // The visited pages whose address contains the text; none for an empty text.

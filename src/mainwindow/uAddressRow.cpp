@@ -164,7 +164,7 @@ void TAddressRow::ShowFrame(TBrowserFrame *AFrame)
   // The state the colours were last drawn for is the one of the tab shown now.
   FLastSecurityState = AFrame ? AFrame->SecurityState() : pssUnknown;
   if (AFrame) {
-    URLDisplay->UpdateAddressBar(TarvoRouter().ToVirtual(AFrame->CurrentURL()));
+    URLDisplay->UpdateAddressBar(TarvoRouter().ToVirtual(AFrame->ShownURL()));
     ShowSecurityLook(FLastSecurityState);
   } else {
     URLDisplay->inlURL->clear();
@@ -182,17 +182,10 @@ void TAddressRow::ShowFrame(TBrowserFrame *AFrame)
 void TAddressRow::ShowURL()
 {
   UpdatePasswordButton();
-  if (!FFrame || Omnibox()->isVisible())
+  if (!FFrame || Omnibox()->isVisible() || URLDisplay->UserEditingURL())
     return;
-  URLDisplay->UpdateAddressBar(TarvoRouter().ToVirtual(FFrame->CurrentURL()));
+  URLDisplay->UpdateAddressBar(TarvoRouter().ToVirtual(FFrame->ShownURL()));
   URLDisplay->RenderURLDisplay(URLDisplay->inlURL->text());
-}
-
-void TAddressRow::ShowNavigationStarting(const QString &AURL)
-{
-  if (Omnibox()->isVisible() || URLDisplay->UserEditingURL())
-    return;
-  URLDisplay->inlURL->setText(AURL);
 }
 
 void TAddressRow::ShowSecurityState()

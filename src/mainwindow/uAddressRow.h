@@ -31,10 +31,10 @@ public:
   // empty address).
   void ShowFrame(TBrowserFrame *AFrame);
 
-  // The shown tab's address changed; while the user types, the text stays as typed.
+  // The shown tab's address changed or a navigation ended: the bar shows the committed address, so a
+  // page cannot put another site's over its own content with a navigation that never commits. While
+  // the user types, the text stays as typed.
   void ShowURL();
-  // The shown tab starts loading AURL; while the user types, the text stays as typed.
-  void ShowNavigationStarting(const QString &AURL);
   void ShowSecurityState();
   void UpdateNavButtons();
   void UpdateReloadButton();

@@ -22,7 +22,10 @@ TBankWindows::TBankWindows(QWidget *AMainWindow, int ABank, QObject *AParent)
     : QObject(AParent), FMainWindow(AMainWindow), FBank(ABank)
 {
   ShowError = [this](const QString &AMessage) {
-    QMessageBox::critical(FMainWindow, QString::fromUtf16(AppConst::AppTitle), AMessage);
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf16(AppConst::AppTitle), AMessage, QMessageBox::Ok,
+                    FMainWindow);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
   };
   StartProcess = [](const QString &AProgram, const QStringList &AArguments) {
     return Platform::StartDetachedProcess(AProgram, AArguments);

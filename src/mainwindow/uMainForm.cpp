@@ -221,15 +221,18 @@ void TMainForm::ConnectTabHost()
     // A new tab's browser is made after it became active: its zoom shows once it loads.
     UpdateZoomIndicator();
   };
-  FTabs->OnActiveNavigationStarting = [this](TBrowserFrame *, const QString &url) {
-    pnlAddress->ShowNavigationStarting(url);
-  };
+  // The address the user or the program asked for shows while it loads.
+  FTabs->OnActiveNavigationStarting = [this](TBrowserFrame *, const QString &) { pnlAddress->ShowURL(); };
   FTabs->OnActiveCanTranslate = [this](TBrowserFrame *) { pnlAddress->UpdateTranslateButton(); };
   FTabs->OnActiveZoomChanged = [this](TBrowserFrame *) { UpdateZoomIndicator(); };
   FTabs->OnActiveSecurityChanged = [this](TBrowserFrame *frame) { ActiveSecurityChanged(frame); };
   FTabs->OnAddressesChanged = [this]() { UpdateISTPState(); };
   FTabs->OnLastTabClose = [this]() { close(); };
   FTabs->OnOpenTab = [this](const QString &url) { CreateNewTab(url); };
+  FTabs->OnPageOpensTab = [this](const QString &url) {
+    if (TBrowserFrame *tab = CreateNewTab(url))
+      tab->SetOpenedByPage();
+  };
   FTabs->OnHistoryAdd = [this](const QString &url, const QString &title) { FContext.History()->Add(url, title); };
   FTabs->OnHotKey = [this](THotKeyAction action) { ExecuteHotKey(action); };
   FTabs->OnContextMenuAction = [this](TBrowserFrame *frame, int selection, int editable, const QString &data) {
@@ -605,6 +608,7 @@ TBrowserFrame *TMainForm::CreateNewTab(const QString &aURL, bool AllowSearch,
       SaveSettings(UserSetup(), CurrentPlacement(), SettingsFileName());
     };
     AttachPasswords(frame);
+    frame->PopupBlocker = FContext.PopupBlocker();
     FDownloads->ConnectFrame(frame);
     frame->StartBrowser();
     if (AllowSearch)

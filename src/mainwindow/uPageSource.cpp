@@ -4,7 +4,6 @@
 #include "platform/uCodePage.h"
 #include "platform/uPlatform.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -91,7 +90,7 @@ void ReplaceFile(const QString &AFileName, const QByteArray &AData)
 void WriteReceiptsFile(const QString &AHTML)
 {
   const QString fileName = ReceiptsFileName();
-  QDir().mkpath(QFileInfo(fileName).path());
+  Platform::MakePrivateFolder(QFileInfo(fileName).path());
   ReplaceFile(fileName, CodePage::ToWindows1250(AHTML));
 }
 

@@ -6,6 +6,7 @@
 #include "app/uAppSettings.h"
 #include "app/uFolders.h"
 #include "app/uLogger.h"
+#include "browser/uPopupBlocker.h"
 #include "downloads/uDownloadList.h"
 #include "downloads/uInternalPages.h"
 #include "engine/uWebBrowser.h"
@@ -40,6 +41,7 @@ TProcessContext::~TProcessContext()
     FPluginManager->UnloadAll();
   FPluginManager.reset();
   FPasswords.reset();
+  FPopupBlocker.reset();
   FFaviconCache.reset();
   if (FHistoryManager) {
     FHistoryManager->SaveToFile(FHistoryFileName);
@@ -76,6 +78,8 @@ void TProcessContext::Open(const QStringList &AEarlierLogLines)
   for (const QString &line : AEarlierLogLines)
     FLogger->Log(line);
   LogFmt("APP INIT | FONT | Name = %s", qUtf8Printable(IconFont::IconFontName()));
+  if (const QString refused = AppConst::RefusedMakerURL(); !refused.isEmpty())
+    LogLine(u"APP | MAKER URL | REFUSED (https required) | " + refused);
 
   FillAppVersion();
   CreateStores();
@@ -126,6 +130,8 @@ void TProcessContext::CreateStores()
   FHistoryFileName = Folders::Combine(Folders::RoamingDataFolder(), QStringLiteral("history.json"));
   FHistoryManager = std::make_unique<THistoryManager>(FHistoryFileName);
   FPasswords = TPasswordManager::ForBank(AppParams::Bank(), Folders::RoamingDataFolder());
+  FPopupBlocker =
+      std::make_unique<TPopupBlocker>(TPopupBlocker::ListFileName(Folders::RoamingDataFolder(), AppParams::Bank()));
 
   FFaviconImages = std::make_unique<TImageList>(16, 16);
   FFaviconCache = std::make_unique<TFaviconCache>(FFaviconImages.get(), Folders::FaviconsFolder());

@@ -18,6 +18,7 @@ class THistoryManager;
 class TImageList;
 class TPluginInstaller;
 class TPasswordManager;
+class TPopupBlocker;
 class TPluginManager;
 class TWebEnvironment;
 
@@ -52,6 +53,7 @@ public:
   TPluginInstaller *PluginInstaller() const { return FPluginInstaller.get(); }
   // Saved passwords of the bank; none before Open.
   TPasswordManager *Passwords() const { return FPasswords.get(); }
+  TPopupBlocker *PopupBlocker() const { return FPopupBlocker.get(); }
   TDownloadList *Downloads() const { return FDownloads.get(); }
 
   // AHandler runs on the main thread once the engine environment is ready, at once when it is
@@ -97,6 +99,7 @@ private:
   std::unique_ptr<TPluginManager> FPluginManager;
   std::unique_ptr<TPluginInstaller> FPluginInstaller;
   std::unique_ptr<TPasswordManager> FPasswords;
+  std::unique_ptr<TPopupBlocker> FPopupBlocker;
   std::unique_ptr<TDownloadList> FDownloads;
   std::unique_ptr<TInternalPages> FInternalPages;
   QString FHistoryFileName;

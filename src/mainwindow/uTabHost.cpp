@@ -133,8 +133,8 @@ void TTabHost::ConnectFrame(TBrowserFrame *AFrame)
   };
   // A page's new window and a tab it asks for both become tabs of this window.
   AFrame->OnNewWindow = [this](TBrowserFrame *, const QString &url) {
-    if (OnOpenTab)
-      OnOpenTab(url);
+    if (OnPageOpensTab)
+      OnPageOpensTab(url);
   };
   AFrame->OnOpenTab = [this](const QString &url) {
     if (OnOpenTab)

@@ -81,6 +81,8 @@ public:
   std::function<void()> OnAddressesChanged;
   std::function<void()> OnLastTabClose;
   std::function<void(const QString &AURL)> OnOpenTab;
+  // A page asked for a new window.
+  std::function<void(const QString &AURL)> OnPageOpensTab;
   std::function<void(const QString &AURL, const QString &ATitle)> OnHistoryAdd;
   std::function<void(THotKeyAction AAction)> OnHotKey;
   std::function<void(TBrowserFrame *AFrame, int AHasSelection, int AIsEditable, const QString &AData)>

@@ -263,7 +263,7 @@ void TURLDisplay::CancelAddressEditing()
   FUserEditingURL = false;
   TBrowserFrame *frame = ActiveBrowser();
   const QString text =
-      frame ? TAddressRules::DisplayURL(TarvoRouter().ToVirtual(frame->CurrentURL())) : QString();
+      frame ? TAddressRules::DisplayURL(TarvoRouter().ToVirtual(frame->ShownURL())) : QString();
   inlURL->setText(text);
   inlURL->show();
   RenderURLDisplay(text);

@@ -1,14 +1,33 @@
 // Runs in the program's own world of the top document, where the page cannot reach it. Finds the
-// sign-in form (a form, or the page, with exactly one password field), tells the program where it is,
-// reports its submission and fills it when the program asks.
+// sign-in form (a form, or the page, with exactly one password field) that the user can see, tells
+// the program where it is, reports its submission and fills it when the program asks: the user name
+// at once, the password not before the user clicks or types in the page, so that a page cannot read
+// it without the user.
 (function () {
   'use strict';
   if (window.tarvoPasswords || !window.tarvoProgram)
     return;
   var textTypes = ['text', 'email', 'tel', ''];
+  // Smaller fields or fainter ones are a page's way to take a fill unseen.
+  var minSize = 5;
+  var minOpacity = 0.1;
+  var gestureTypes = ['pointerdown', 'keydown'];
 
-  function shown(field) {
-    return !field.disabled && field.getClientRects().length > 0;
+  function opacityOf(aField) {
+    var opacity = 1;
+    for (var e = aField; e; e = e.parentElement)
+      opacity *= parseFloat(getComputedStyle(e).opacity);
+    return opacity;
+  }
+
+  // Off the top or left edge of the document, no scrolling brings a field into view.
+  function shown(aField) {
+    if (aField.disabled || aField.getClientRects().length === 0)
+      return false;
+    var r = aField.getBoundingClientRect();
+    return r.width >= minSize && r.height >= minSize && r.right + window.scrollX > 0 &&
+           r.bottom + window.scrollY > 0 && getComputedStyle(aField).visibility === 'visible' &&
+           opacityOf(aField) >= minOpacity;
   }
 
   function fieldsOf(scope) {
@@ -80,27 +99,71 @@
       reportSubmit(event.target);
   }, true);
 
-  window.tarvoPasswords = Object.freeze({
-    // Only for the document of the origin the program looked the password up for.
-    fill: function (aOrigin, aUser, aPassword) {
-      var found = findSignIn();
-      if (location.origin !== aOrigin || !found)
-        return false;
-      if (found.user && aUser)
-        setValue(found.user, aUser);
+  // The sign-in form the user sees, of the document of the origin the program looked the password up
+  // for, or null.
+  function formFor(aOrigin) {
+    return location.origin === aOrigin ? findSignIn() : null;
+  }
+
+  function fillUser(aOrigin, aUser) {
+    var found = formFor(aOrigin);
+    if (found && found.user && aUser)
+      setValue(found.user, aUser);
+    return found !== null;
+  }
+
+  function fillPassword(aOrigin, aPassword) {
+    var found = formFor(aOrigin);
+    if (found)
       setValue(found.password, aPassword);
+  }
+
+  var gestured = false; // the user has clicked or typed in the page
+  var waiting = null;   // {origin, password} of a fill until then
+
+  // Events the page makes itself are not trusted; the first of the user's own lets the password in.
+  function userGesture(aEvent) {
+    if (!aEvent.isTrusted)
+      return;
+    gestured = true;
+    gestureTypes.forEach(function (type) { window.removeEventListener(type, userGesture, true); });
+    reportForm();
+    if (waiting) {
+      fillPassword(waiting.origin, waiting.password);
+      waiting = null;
+    }
+  }
+  gestureTypes.forEach(function (type) { window.addEventListener(type, userGesture, true); });
+
+  window.tarvoPasswords = Object.freeze({
+    // The user name now, the password at the user's first click or key in the page.
+    fill: function (aOrigin, aUser, aPassword) {
+      if (!fillUser(aOrigin, aUser))
+        return false;
+      if (gestured)
+        fillPassword(aOrigin, aPassword);
+      else
+        waiting = {origin: aOrigin, password: aPassword};
+      return true;
+    },
+    // Both now: the user has chosen the sign-in in the program's own list.
+    fillChosen: function (aOrigin, aUser, aPassword) {
+      if (!fillUser(aOrigin, aUser))
+        return false;
+      fillPassword(aOrigin, aPassword);
       return true;
     }
   });
 
   reportForm();
-  // Sign-in forms that scripts of the page build later.
+  // Sign-in forms that scripts of the page build or show later.
   if (!reported) {
     var observer = new MutationObserver(function () {
       reportForm();
       if (reported)
         observer.disconnect();
     });
-    observer.observe(document.documentElement, {childList: true, subtree: true});
+    observer.observe(document.documentElement,
+                     {childList: true, subtree: true, attributes: true, attributeFilter: ['style', 'class', 'hidden']});
   }
 })();

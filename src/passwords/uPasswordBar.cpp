@@ -1,6 +1,5 @@
 #include "passwords/uPasswordBar.h"
 
-#include "app/SegoeFonts.h"
 #include "ui/uGlyphButton.h"
 
 #include <QHBoxLayout>
@@ -23,18 +22,10 @@ TPasswordBar::TPasswordBar(QWidget *AParent)
     : QFrame(AParent), lblText(new QLabel(this)),
       btnSave(BarButton(QStringLiteral("btnPasswordSave"), QStringLiteral("Uložit"), this)),
       btnNever(BarButton(QStringLiteral("btnPasswordNever"), QStringLiteral("Nikdy pro tento web"), this)),
-      btnClose(new TGlyphButton(this))
+      btnClose(TGlyphButton::NewCross(this, QStringLiteral("btnPasswordClose"), QStringLiteral("Zavřít"), 28, 12))
 {
   setObjectName(QStringLiteral("pnlPasswordBar"));
   lblText->setObjectName(QStringLiteral("lblPasswordBar"));
-  btnClose->setObjectName(QStringLiteral("btnPasswordClose"));
-  btnClose->SetGlyph(IconFont::Glyph::Stop);
-  btnClose->setToolTip(QStringLiteral("Zavřít"));
-  btnClose->SetHoverColor(QColor(0xDA, 0xDC, 0xE0));
-  btnClose->setFixedSize(28, 28);
-  QFont glyphFont(IconFont::IconFontName());
-  glyphFont.setPixelSize(12);
-  btnClose->setFont(glyphFont);
   setStyleSheet(QStringLiteral(
       "#pnlPasswordBar { background: #E8F0FE; border-bottom: 1px solid #DADCE0; }"
       "#pnlPasswordBar QPushButton { padding: 4px 12px; border: 1px solid #DADCE0; border-radius: 4px;"

@@ -1,5 +1,5 @@
 #pragma once
-#include "passwords/uNeverSaveList.h"
+#include "app/uOriginList.h"
 #include "passwords/uPasswordStore.h"
 
 #include <QObject>
@@ -19,7 +19,7 @@ public:
   static std::unique_ptr<TPasswordManager> ForBank(int ABank, const QString &AFolder);
 
   TPasswordStore &Store() { return *FStore; }
-  TNeverSaveList &NeverList() { return FNeverList; }
+  TOriginList &NeverList() { return FNeverList; }
   // True the first time only: the note that no password service runs is shown once per process.
   bool TakeUnavailableNote();
 
@@ -36,6 +36,6 @@ Q_SIGNALS:
 
 private:
   std::unique_ptr<TPasswordStore> FStore;
-  TNeverSaveList FNeverList;
+  TOriginList FNeverList;
   bool FUnavailableNoted = false;
 };

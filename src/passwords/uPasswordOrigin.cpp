@@ -1,5 +1,7 @@
 #include "passwords/uPasswordOrigin.h"
 
+#include "app/uOriginList.h"
+
 #include <QHostAddress>
 #include <QUrl>
 
@@ -17,25 +19,10 @@ bool IsLoopbackHost(const QString &AHost)
 
 } // namespace
 
-QString Of(const QString &AURL)
-{
-  const QUrl url(AURL);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-    return QString();
-  QUrl origin;
-  origin.setScheme(scheme);
-  origin.setHost(url.host().toLower());
-  const int defaultPort = scheme == u"https" ? 443 : 80;
-  if (url.port(defaultPort) != defaultPort)
-    origin.setPort(url.port());
-  return origin.toString(QUrl::FullyEncoded);
-}
-
 bool IsEligible(const QString &AURL)
 {
   const QUrl url(AURL);
-  if (Of(AURL).isEmpty())
+  if (TOriginList::OriginOf(AURL).isEmpty())
     return false;
   return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 || IsLoopbackHost(url.host().toLower());
 }

@@ -12,6 +12,17 @@ static QString ReadPageScript()
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+namespace {
+
+QString CallFill(const QString &AFunction, const QString &AOrigin, const QString &AUserName, const QString &APassword)
+{
+  const QByteArray arguments = QJsonDocument(QJsonArray{AOrigin, AUserName, APassword}).toJson(QJsonDocument::Compact);
+  return u"window.tarvoPasswords && window.tarvoPasswords." + AFunction + u".apply(null, " +
+         QString::fromUtf8(arguments) + u");";
+}
+
+} // namespace
+
 namespace PasswordScripts {
 
 QString PageScript()
@@ -22,8 +33,12 @@ QString PageScript()
 
 QString FillScript(const QString &AOrigin, const QString &AUserName, const QString &APassword)
 {
-  const QByteArray arguments = QJsonDocument(QJsonArray{AOrigin, AUserName, APassword}).toJson(QJsonDocument::Compact);
-  return u"window.tarvoPasswords && window.tarvoPasswords.fill.apply(null, " + QString::fromUtf8(arguments) + u");";
+  return CallFill(QStringLiteral("fill"), AOrigin, AUserName, APassword);
+}
+
+QString ChosenFillScript(const QString &AOrigin, const QString &AUserName, const QString &APassword)
+{
+  return CallFill(QStringLiteral("fillChosen"), AOrigin, AUserName, APassword);
 }
 
 } // namespace PasswordScripts

@@ -1,6 +1,5 @@
 #include "passwords/uSavedSitesPopup.h"
 
-#include "app/SegoeFonts.h"
 #include "passwords/uPasswordManager.h"
 #include "ui/uGlyphButton.h"
 
@@ -60,15 +59,8 @@ void TSavedSitesPopup::Fill(TPasswordStoreResult AResult, const QList<TSavedLogi
     text->setTextFormat(Qt::PlainText);
     text->setText(login.Origin + u"  —  " + (login.UserName.isEmpty() ? QStringLiteral("(bez jména)") : login.UserName));
     layout->addWidget(text, 1);
-    auto *remove = new TGlyphButton(row);
-    remove->setObjectName(QStringLiteral("btnRemoveSavedPassword"));
-    remove->SetGlyph(IconFont::Glyph::Stop);
-    remove->setToolTip(QStringLiteral("Odebrat"));
-    remove->SetHoverColor(QColor(0xDA, 0xDC, 0xE0));
-    remove->setFixedSize(24, 24);
-    QFont glyphFont(IconFont::IconFontName());
-    glyphFont.setPixelSize(10);
-    remove->setFont(glyphFont);
+    auto *remove =
+        TGlyphButton::NewCross(row, QStringLiteral("btnRemoveSavedPassword"), QStringLiteral("Odebrat"), 24, 10);
     layout->addWidget(remove);
     connect(remove, &QAbstractButton::clicked, this, [this, login, remove]() {
       remove->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "passwords/uTabPasswords.h"
 
+#include "app/uOriginList.h"
 #include "browser/uBrowserFrame.h"
 #include "engine/uWebBrowser.h"
 #include "passwords/uPasswordBar.h"
@@ -43,7 +44,7 @@ TTabPasswords *TTabPasswords::Of(const TBrowserFrame *AFrame)
 QString TTabPasswords::CurrentOrigin() const
 {
   const QString url = FFrame->Browser()->Source();
-  return PasswordOrigin::IsEligible(url) ? PasswordOrigin::Of(url) : QString();
+  return PasswordOrigin::IsEligible(url) ? TOriginList::OriginOf(url) : QString();
 }
 
 TPasswordBar *TTabPasswords::Bar() const { return FBar; }
@@ -53,7 +54,7 @@ bool TTabPasswords::ShowsKeyIcon() const { return !FKeyOrigin.isEmpty() && FKeyO
 void TTabPasswords::ProgramMessage(const QString &AKind, const QString &AData, const QString &ASource)
 {
   // From the tab's current top document of a site that takes part, or from nobody.
-  const QString origin = PasswordOrigin::Of(ASource);
+  const QString origin = TOriginList::OriginOf(ASource);
   if (origin.isEmpty() || origin != CurrentOrigin())
     return;
   const QJsonObject message = ParseObject(AData);
@@ -88,7 +89,7 @@ void TTabPasswords::FillFound(const QString &AOrigin, const QRectF &AUserField, 
   if (ALogins.isEmpty() || AOrigin != CurrentOrigin())
     return;
   if (ALogins.size() == 1) {
-    Fill(ALogins.first());
+    Fill(ALogins.first(), false);
     return;
   }
   QWidget *page = FFrame->Browser()->PageWidget();
@@ -102,7 +103,7 @@ void TTabPasswords::FillFound(const QString &AOrigin, const QRectF &AUserField, 
   FChooser->OnChosen = [self = QPointer(this), ALogins](const QString &name) {
     for (const TSavedLogin &login : ALogins)
       if (self && login.UserName == name)
-        self->Fill(login);
+        self->Fill(login, true);
   };
   const double zoom = FFrame->Browser()->ZoomFactor();
   const QPoint below(qRound(AUserField.left() * zoom), qRound(AUserField.bottom() * zoom) + 2);
@@ -110,11 +111,12 @@ void TTabPasswords::FillFound(const QString &AOrigin, const QRectF &AUserField, 
   FChooser->ShowAt(page->mapToGlobal(below));
 }
 
-void TTabPasswords::Fill(const TSavedLogin &ALogin)
+void TTabPasswords::Fill(const TSavedLogin &ALogin, bool AChosen)
 {
   if (ALogin.Origin != CurrentOrigin())
     return;
-  FFrame->Browser()->ExecuteProgramScript(PasswordScripts::FillScript(ALogin.Origin, ALogin.UserName, ALogin.Password));
+  const auto script = AChosen ? PasswordScripts::ChosenFillScript : PasswordScripts::FillScript;
+  FFrame->Browser()->ExecuteProgramScript(script(ALogin.Origin, ALogin.UserName, ALogin.Password));
 }
 
 void TTabPasswords::Submitted(const TSavedLogin &ALogin)

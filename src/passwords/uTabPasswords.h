@@ -12,9 +12,9 @@ class TPasswordManager;
 
 // Saved passwords in one tab: injects the sign-in script into the tab's pages, offers to save what
 // a page's sign-in form submits (the bar above the page) and fills the form of a page whose site has
-// saved sign-ins. Only messages of the tab's current top document over HTTPS or loopback count; the
-// script runs in a world of the program's own, so pages can neither send them nor read the
-// passwords on their way. A child of its tab, made by the window with the tab; the two settings are
+// saved sign-ins, the password only once the user acts. Only messages of the tab's current top
+// document over HTTPS or loopback count; the script runs in a world of the program's own, so pages
+// can neither send them nor read the passwords on their way. A child of its tab, made by the window with the tab; the two settings are
 // taken as they are then, like every browser setting of the tab.
 class TTabPasswords : public QObject {
   Q_OBJECT
@@ -38,7 +38,8 @@ private:
   QString CurrentOrigin() const;
   void FormFound(const QString &AOrigin, const QRectF &AUserField);
   void FillFound(const QString &AOrigin, const QRectF &AUserField, const QList<TSavedLogin> &ALogins);
-  void Fill(const TSavedLogin &ALogin);
+  // The password waits for the user's click or key in the page, unless the user chose the sign-in.
+  void Fill(const TSavedLogin &ALogin, bool AChosen);
   void Submitted(const TSavedLogin &ALogin);
   void AskAbout(const TSavedLogin &ALogin, TPasswordStoreResult AResult, const QList<TSavedLogin> &ASaved);
   void SavePending();

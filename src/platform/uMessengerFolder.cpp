@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -51,15 +52,66 @@ QString RuntimeBase()
   return QDir::cleanPath(runtime);
 }
 
+// Every user knows the shared temporary folder's name for us, and may make it first: it is taken
+// only when this process makes it, or when it is a folder of ours that was never open to others.
+bool TakeSharedFolder(const QString &APath, QString *AError)
+{
+  const QByteArray path = QFile::encodeName(APath);
+  if (::mkdir(path.constData(), 0700) == 0)
+    return MakePrivateFolder(APath, AError);
+  const int error = errno;
+  struct stat info{};
+  if (error == EEXIST && ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+      info.st_uid == ::getuid() && (info.st_mode & 07777) == 0700)
+    return true;
+  if (AError)
+    *AError = APath + u": " +
+              (error == EEXIST ? QStringLiteral("not a private folder of this user")
+                               : QString::fromLocal8Bit(std::strerror(error)));
+  return false;
+}
+
+// The stand-in for a shared temporary folder taken by someone else: in the user's own cache, where
+// nobody else makes folders. Its name stays short, for the socket paths' 108 bytes.
+QString CacheFolder()
+{
+  QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || home == QDir::rootPath())
+      return {};
+    cache = home + u"/.cache";
+  }
+  return QDir::cleanPath(cache) + u"/dorvex-tarvo";
+}
+
 } // namespace
 
 QString Path(QString *AError)
 {
   const QString base = RuntimeBase();
-  const QString folder = base.isEmpty()
-                             ? QString(QDir::tempPath() + u"/dorvex-tarvo-" + QString::number(::getuid()))
-                             : QString(base + u"/dorvex-tarvo");
-  return MakePrivateFolder(folder, AError) ? folder : QString();
+  if (!base.isEmpty()) {
+    const QString folder = base + u"/dorvex-tarvo";
+    return MakePrivateFolder(folder, AError) ? folder : QString();
+  }
+  // Once the cache folder exists (the shared one was taken when it was made), every process of the
+  // user goes there, whatever becomes of the shared one: they must all meet in one folder.
+  const QString cache = CacheFolder();
+  struct stat info{};
+  const bool cacheExists = !cache.isEmpty() && ::lstat(QFile::encodeName(cache).constData(), &info) == 0;
+  if (!cacheExists) {
+    const QString shared = QDir::tempPath() + u"/dorvex-tarvo-" + QString::number(::getuid());
+    QString sharedError;
+    if (TakeSharedFolder(shared, &sharedError))
+      return shared;
+    if (cache.isEmpty()) {
+      if (AError)
+        *AError = sharedError;
+      return {};
+    }
+    QDir().mkpath(QFileInfo(cache).path());
+  }
+  return MakePrivateFolder(cache, AError) ? cache : QString();
 }
 
 bool ValidClassName(const QString &AClassName)

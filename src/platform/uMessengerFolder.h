@@ -10,7 +10,9 @@ struct TEndpointFile {
 };
 
 // The per-user folder that holds the messenger's endpoints: $XDG_RUNTIME_DIR/dorvex-tarvo, or
-// <temp>/dorvex-tarvo-<uid> without a usable runtime folder. Only its owner may enter it (0700).
+// <temp>/dorvex-tarvo-<uid> without a usable runtime folder. When another user has taken that name
+// first, <cache>/dorvex-tarvo ($XDG_CACHE_HOME, else ~/.cache), and from then on that one for every
+// process of the user. Only its owner may enter it (0700).
 namespace MessengerFolder {
 
 // The folder, created when missing; empty (and AError set) when it exists but is not a folder of

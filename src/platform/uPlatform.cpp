@@ -132,6 +132,7 @@ QStringList AddPrivateFont(const QString &AFileName)
 void ShowErrorMessage(const QString &ACaption, const QString &AText)
 {
   QMessageBox box(QMessageBox::Critical, ACaption, AText, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
@@ -194,4 +195,21 @@ bool Platform::OpenPrivateFileForAppend(QFile &AFile, const QString &AFileName)
 bool Platform::CreatePrivateFile(QFile &AFile, const QString &AFileName)
 {
   return OpenPrivate(AFile, AFileName, O_WRONLY | O_CREAT | O_EXCL, QIODevice::WriteOnly);
+}
+
+bool Platform::MakePrivateFolder(const QString &APath)
+{
+  const QByteArray path = QFile::encodeName(QDir::cleanPath(APath));
+  for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+    ::mkdir(path.left(slash).constData(), 0700);
+  ::mkdir(path.constData(), 0700);
+  // Opened without following a link, so what is closed is the folder that was looked at.
+  const int handle = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (handle < 0)
+    return QFileInfo(APath).isDir();
+  struct stat info {};
+  if (::fstat(handle, &info) == 0 && info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    ::fchmod(handle, 0700);
+  ::close(handle);
+  return true;
 }

@@ -74,3 +74,14 @@ struct TFileVersion {
 TFileVersion FileVersion(const QString &AFileName);
 
 } // namespace Platform
+
+namespace Platform {
+
+// A folder for the program's own files (settings, history, logs, profiles...), closed to other
+// users like the engine's profile files: missing folders on the way are made 0700, and the folder
+// itself, when it is one of this user's that others may write to, is closed to 0700. A link to a
+// folder and another owner's folder (a machine-wide one) stay as they are. True when the path is a
+// folder afterwards.
+bool MakePrivateFolder(const QString &APath);
+
+} // namespace Platform

@@ -1,5 +1,6 @@
 #include "platform/uPluginLibrary.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -9,16 +10,37 @@
 
 namespace {
 
-// Empty when APath is its owner's alone (or root's); else what is wrong with it.
-QString UnsafeEntry(const QString &APath)
+// Empty when an entry of that status is its owner's alone and its owner root or this user; a
+// folder open to all may stay so when asked and sticky, for then nobody takes ours from it.
+QString UnsafeStatus(const QString &APath, const struct stat &AStatus, bool AStickyAllowed)
 {
-  struct stat status {};
-  if (::stat(QFile::encodeName(APath).constData(), &status) != 0)
-    return APath + u": cannot be examined";
-  if (status.st_mode & (S_IWGRP | S_IWOTH))
+  const bool sticky = AStickyAllowed && S_ISDIR(AStatus.st_mode) && (AStatus.st_mode & S_ISVTX);
+  if ((AStatus.st_mode & (S_IWGRP | S_IWOTH)) && !sticky)
     return APath + u": writable by other users";
-  if (status.st_uid != 0 && status.st_uid != ::geteuid())
+  if (AStatus.st_uid != 0 && AStatus.st_uid != ::geteuid())
     return APath + u": owned by another user";
+  return {};
+}
+
+// The folders above ATop, from "/" down, as they resolve: links up there are the system's or the
+// user's own arrangement (a home folder elsewhere).
+QString UnsafeAncestor(const QString &ATop)
+{
+  if (ATop == u"/")
+    return {};
+  const QString parent = QFileInfo(QFileInfo(ATop).path()).canonicalFilePath();
+  if (parent.isEmpty())
+    return QFileInfo(ATop).path() + u": cannot be examined";
+  QStringList folders{parent};
+  while (folders.first() != u"/")
+    folders.prepend(QFileInfo(folders.first()).path());
+  for (const QString &folder : std::as_const(folders)) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+      return folder + u": cannot be examined";
+    if (QString reason = UnsafeStatus(folder, status, true); !reason.isEmpty())
+      return reason;
+  }
   return {};
 }
 
@@ -49,28 +71,36 @@ void TPluginLibrary::Unload()
   FHandle = nullptr;
 }
 
-QString TPluginLibrary::UnsafeReason(const QString &AFileName, const QString &ARoot)
+QString TPluginLibrary::UnsafeReason(const QString &AFileName, const QString &ARoot, const QString &ADownloadFolder)
 {
+  const QString file = QDir::cleanPath(QFileInfo(AFileName).absoluteFilePath());
   // A file that is not there is left to the loader, which fails on it.
-  const QString file = QFileInfo(AFileName).canonicalFilePath();
-  if (file.isEmpty())
+  struct stat status {};
+  if (::lstat(QFile::encodeName(file).constData(), &status) != 0)
     return {};
-  QStringList paths{file};
-  const QString root = ARoot.isEmpty() ? QString() : QFileInfo(ARoot).canonicalFilePath();
-  QString folder = QFileInfo(file).path();
-  if (!root.isEmpty() && folder.startsWith(root) && (folder.size() == root.size() || folder.at(root.size()) == u'/')) {
-    // Every folder of the way down from the plugins folder, that one included.
-    while (true) {
-      paths << folder;
-      if (folder.size() <= root.size())
-        break;
-      folder = QFileInfo(folder).path();
-    }
-  } else {
-    paths << folder;
-  }
-  for (const QString &path : paths)
-    if (QString reason = UnsafeEntry(path); !reason.isEmpty())
+  const QString root = ARoot.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(ARoot).absoluteFilePath());
+  const bool belowRoot = !root.isEmpty() && file.startsWith(root == u"/" ? root : root + u'/');
+  const QString top = belowRoot ? root : QFileInfo(file).path();
+  // Each entry as named, from the top down: a link anywhere would let its owner lead us elsewhere.
+  QStringList chain{file};
+  while (chain.first() != top)
+    chain.prepend(QFileInfo(chain.first()).path());
+  struct stat downloads {};
+  const bool hasDownloads =
+      !ADownloadFolder.isEmpty() && ::stat(QFile::encodeName(ADownloadFolder).constData(), &downloads) == 0;
+
+  if (QString reason = UnsafeAncestor(top); !reason.isEmpty())
+    return reason;
+  for (const QString &path : std::as_const(chain)) {
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+      return path + u": cannot be examined";
+    if (S_ISLNK(status.st_mode))
+      return path + u": symbolic link";
+    // What any page may save must never run.
+    if (hasDownloads && status.st_dev == downloads.st_dev && status.st_ino == downloads.st_ino)
+      return path + u": the download folder";
+    if (QString reason = UnsafeStatus(path, status, false); !reason.isEmpty())
       return reason;
+  }
   return {};
 }

@@ -20,11 +20,13 @@ public:
   // The loader's handle of the library, for the log.
   void *Handle() const { return FHandle; }
 
-  // Why AFileName must not be loaded because someone other than its owner could change it: the
-  // file, and each folder from the file's up to ARoot when the file lies below ARoot (else only
-  // the file's own folder), must be writable by neither group nor others and belong to root or
-  // to the user running the program. Empty when it is safe or missing; links are followed.
-  static QString UnsafeReason(const QString &AFileName, const QString &ARoot);
+  // Why AFileName must not be loaded because someone other than its owner could change or
+  // replace it; empty when it is safe or missing. From ARoot down to the file (from the file's own
+  // folder when it does not lie below ARoot), no entry may be a symbolic link or ADownloadFolder
+  // (however reached), writable by group or others, or owned by anyone but root or the user
+  // running the program. The folders above are taken as they resolve, under the same owner and
+  // write rules, except that one writable by all is fine when sticky (/tmp).
+  static QString UnsafeReason(const QString &AFileName, const QString &ARoot, const QString &ADownloadFolder);
 
 private:
   void *FHandle = nullptr;

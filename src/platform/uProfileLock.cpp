@@ -1,7 +1,8 @@
 #include "platform/uProfileLock.h"
 
+#include "platform/uPlatform.h"
+
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -18,7 +19,7 @@ bool TProfileLock::TryLock(const QString &AFileName, QString *AError)
 {
   if (FHandle >= 0)
     return true;
-  QDir().mkpath(QFileInfo(AFileName).absolutePath());
+  Platform::MakePrivateFolder(QFileInfo(AFileName).absolutePath());
   // Not inherited: a program this process starts must not keep the lock alive after it ends.
   const int handle = ::open(QFile::encodeName(AFileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (handle < 0) {

@@ -1,8 +1,8 @@
 #include "plugins/uPluginDownload.h"
 
 #include "app/uLogger.h"
+#include "platform/uPlatform.h"
 
-#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -23,7 +23,7 @@ TPluginDownload::~TPluginDownload()
   }
 }
 
-QString TPluginDownload::FileName() const { return FFile ? FFile->fileName() : QString(); }
+QFile *TPluginDownload::Package() const { return FFile.get(); }
 
 void TPluginDownload::Start(const QString &AURL, const QString &ATempFolder, const QString &APluginName,
                             int ATimeoutMs, qint64 AMaxBytes, TDoneEvent ADone)
@@ -33,7 +33,7 @@ void TPluginDownload::Start(const QString &AURL, const QString &ATempFolder, con
   FDone = std::move(ADone);
   LogLine(u"PLUGIN | DOWNLOADING | " + APluginName);
   // Created with an unforeseeable name and private to the user: the folder is shared.
-  QDir().mkpath(ATempFolder);
+  Platform::MakePrivateFolder(ATempFolder);
   FFile = std::make_unique<QTemporaryFile>(ATempFolder + u"/plugin-XXXXXX.zip");
   if (!FFile->open()) {
     const QString message = FFile->errorString();
@@ -96,8 +96,6 @@ void TPluginDownload::Fail(const QString &AMessage)
 
 void TPluginDownload::Done(bool ASuccess, const QString &AMessage)
 {
-  if (FFile)
-    FFile->close();
   if (TDoneEvent done = std::exchange(FDone, nullptr))
     done(ASuccess, AMessage);
 }

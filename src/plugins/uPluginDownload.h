@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTemporaryFile;
@@ -26,8 +27,9 @@ public:
   // fails). APluginName names the plugin in the log.
   void Start(const QString &AURL, const QString &ATempFolder, const QString &APluginName, int ATimeoutMs,
              qint64 AMaxBytes, TDoneEvent ADone);
-  // The package file; valid after a successful download while the object lives.
-  QString FileName() const;
+  // The package, still open as it was written, to be read from there: its name, when the file
+  // has one, may by then lead elsewhere. Valid after a successful download while the object lives.
+  QFile *Package() const;
 
 private:
   void ReceiveData();

@@ -1,6 +1,7 @@
 #include "plugins/uPluginInstaller.h"
 
 #include "app/uLogger.h"
+#include "platform/uPlatform.h"
 #include "plugins/uPluginDownload.h"
 #include "plugins/uPluginManager.h"
 #include "plugins/uZipArchive.h"
@@ -29,11 +30,10 @@ bool RemoveTree(const QString &APath)
 
 bool PathExists(const QString &APath) { return QFileInfo(APath).exists() || QFileInfo(APath).isSymLink(); }
 
-QString Sha256Hex(const QString &AFileName)
+QString Sha256Hex(QFile &AFile)
 {
-  QFile file(AFileName);
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+  if (!AFile.seek(0) || !hash.addData(&AFile))
     return {};
   return QString::fromLatin1(hash.result().toHex());
 }
@@ -93,11 +93,11 @@ void TPluginInstaller::Downloaded(bool ASuccess, const QString &AMessage)
   if (!ASuccess)
     return Finish(false, AMessage);
   TPluginManifest manifest;
-  if (Unpack(FDownload->FileName(), manifest))
+  if (Unpack(*FDownload->Package(), manifest))
     Replace(manifest);
 }
 
-bool TPluginInstaller::Unpack(const QString &APackage, TPluginManifest &AManifest)
+bool TPluginInstaller::Unpack(QFile &APackage, TPluginManifest &AManifest)
 {
   SetStatus(QStringLiteral("Kontrola SHA256..."));
   if (Sha256Hex(APackage) != FPlugin.SHA256) {
@@ -122,7 +122,7 @@ bool TPluginInstaller::Unpack(const QString &APackage, TPluginManifest &AManifes
 
   SetStatus(QStringLiteral("Rozbaluji plugin..."));
   const QString staging = Places(AManifest.PluginName).Staging;
-  if (!QDir().mkpath(QDir::cleanPath(FHost->PluginsFolder())) || !RemoveTree(staging) ||
+  if (!Platform::MakePrivateFolder(FHost->PluginsFolder()) || !RemoveTree(staging) ||
       !PluginPackage::CreateFolder(staging))
     error = u"cannot create " + staging;
   else if (!PluginPackage::Extract(archive, staging, FOptions.Limits, error))

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QFile;
 class QNetworkAccessManager;
 class QWidget;
 class TPluginDownload;
@@ -56,8 +57,9 @@ private:
   };
   TPlaces Places(const QString &APluginName) const;
   void Downloaded(bool ASuccess, const QString &AMessage);
-  // The package's checks and its unpacking into the staging folder; false after Finish.
-  bool Unpack(const QString &APackage, TPluginManifest &AManifest);
+  // The package's checks and its unpacking into the staging folder, both from the one open
+  // APackage; false after Finish.
+  bool Unpack(QFile &APackage, TPluginManifest &AManifest);
   // Unload, swap, load; the previous plugin restored when the new one does not load.
   void Replace(const TPluginManifest &AManifest);
   // The plugins to give way: the entry's identifier and whatever is loaded from AFolder.

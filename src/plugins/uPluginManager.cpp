@@ -2,6 +2,7 @@
 
 #include "app/uCommon.h"
 #include "app/uLogger.h"
+#include "platform/uPlatform.h"
 #include "platform/uPluginLibrary.h"
 #include "plugins/uPluginInfoParser.h"
 #include "ui/uToast.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QStandardPaths>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -41,6 +43,18 @@ QString ErrorText(std::exception_ptr AError)
   } catch (...) {
     return QStringLiteral("unknown error");
   }
+}
+
+// Where the folders that no one else may change begin: the program-data root when the plugins
+// folder lies in it, for whoever may change a folder above "Plugins" may replace it.
+QString TrustedRoot(const QString &APluginsFolder)
+{
+  const QString plugins = QDir::cleanPath(QFileInfo(APluginsFolder).absoluteFilePath());
+  const QString programData = Platform::KnownFolderPath(Platform::TKnownFolder::ProgramData);
+  if (programData.isEmpty())
+    return plugins;
+  const QString root = QDir::cleanPath(QFileInfo(programData).absoluteFilePath());
+  return plugins == root || plugins.startsWith(root + u'/') ? root : plugins;
 }
 
 // The enumerations travel in the low byte of a 32-bit argument.
@@ -152,7 +166,9 @@ void TPluginManager::LoadPlugin(const QString &AFileName)
   LogLine(u"PLUGIN | DLL_NAME | " + path);
 
   // Loading runs the library's code: nobody but its owner may have put it there.
-  if (const QString unsafe = TPluginLibrary::UnsafeReason(path, FPluginsFolder); !unsafe.isEmpty()) {
+  const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (const QString unsafe = TPluginLibrary::UnsafeReason(path, TrustedRoot(FPluginsFolder), downloads);
+      !unsafe.isEmpty()) {
     LogLine(u"PLUGIN | UNSAFE FILE | " + unsafe);
     LogLine(u"PLUGIN | SKIPPED | " + path);
     return;

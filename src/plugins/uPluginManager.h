@@ -29,8 +29,10 @@ using TPluginPanelEvent = std::function<void(bool AVisible, int AWidth)>;
 class TPluginManager : public QObject {
   Q_OBJECT
 public:
-  // APluginsFolder: where installed plugins live; files and folders below it are checked for
-  // safe ownership before loading, and uninstalling never deletes anything outside it.
+  // APluginsFolder: where installed plugins live; uninstalling never deletes anything outside it.
+  // Before loading, a plugin's file and the folders from the program-data root (when the plugins
+  // folder lies in it) down to it are checked: no links, nothing another user could change, not
+  // the download folder (TPluginLibrary::UnsafeReason).
   explicit TPluginManager(const QString &APluginsFolder, QObject *AParent = nullptr);
   // Every plugin still loaded is destroyed and unloaded.
   ~TPluginManager() override;

@@ -8,11 +8,14 @@
 #include <zip.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #define ZIP_FUNCTIONS(F)                                                                                     \
-  F(zip_open) F(zip_discard) F(zip_get_error) F(zip_error_strerror) F(zip_error_init_with_code)              \
+  F(zip_fdopen) F(zip_discard) F(zip_get_error) F(zip_error_strerror) F(zip_error_init_with_code)            \
   F(zip_error_fini) F(zip_get_num_entries) F(zip_stat_init) F(zip_stat_index)                                \
   F(zip_file_get_external_attributes) F(zip_name_locate) F(zip_fopen_index) F(zip_fclose) F(zip_fread)       \
   F(zip_file_get_error)
@@ -30,17 +33,24 @@ QString TZipArchive::LibraryError() const
   return QString::fromUtf8(FZip->zip_error_strerror(FZip->zip_get_error(FArchive)));
 }
 
-bool TZipArchive::Open(const QString &AFileName)
+bool TZipArchive::Open(QFile &AFile)
 {
   // Only installing a plugin package reads an archive: the library (with its compression and
   // encryption libraries) is opened then.
   FZip = TLazyLibrary::Functions<TZipFunctions>(QStringLiteral("zip"), 4, FError);
   if (!FZip)
     return false;
+  // The library closes the descriptor it is given once the archive is open; AFile keeps its own.
+  const int descriptor = ::dup(AFile.handle());
+  if (descriptor < 0) {
+    FError = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
   int code = 0;
-  FArchive = FZip->zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &code);
+  FArchive = FZip->zip_fdopen(descriptor, ZIP_RDONLY, &code);
   if (FArchive)
     return true;
+  ::close(descriptor);
   zip_error_t error;
   FZip->zip_error_init_with_code(&error, code);
   FError = QString::fromUtf8(FZip->zip_error_strerror(&error));

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class QFile;
 class QIODevice;
 struct TZipFunctions;
 struct zip;
@@ -24,8 +25,9 @@ public:
   TZipArchive(const TZipArchive &) = delete;
   TZipArchive &operator=(const TZipArchive &) = delete;
 
-  // False with Error() set when the file is no readable archive.
-  bool Open(const QString &AFileName);
+  // Reads the archive from AFile's open descriptor, never by its name, so that it is the file
+  // already checked. False with Error() set when the file is no readable archive.
+  bool Open(QFile &AFile);
   QString Error() const { return FError; }
 
   qint64 Count() const;

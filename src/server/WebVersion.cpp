@@ -5,14 +5,12 @@
 #include "app/uCommon.h"
 #include "app/uJsonText.h"
 #include "app/uLogger.h"
+#include "platform/uHttpClient.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QThread>
 #include <QUuid>
 
@@ -128,25 +126,16 @@ void LogOutcome(const TServerInfoResult &AResult, bool APluginsFound)
 }
 
 
-// Runs on the request's own worker thread; the client and the body live until it returns.
-TServerInfoResult PostAndRead(const QString &AURL, const QByteArray &ABody)
+// Runs on the request's own worker thread.
+TServerInfoResult PostAndRead(const QString &AURL, const QByteArray &ABody, int ATimeoutMs)
 {
   TServerInfoResult result;
-  QNetworkAccessManager client;
-  QNetworkRequest request{QUrl(AURL)};
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  QNetworkReply *reply = client.post(request, ABody);
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  if (!reply->isFinished())
-    loop.exec();
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (status.isValid())
-    ReadServerInfoAnswer(status.toInt(), reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
-               reply->readAll(), result);
+  const HttpClient::TResponse answer = HttpClient::PostOnThisThread(
+      AURL, QStringLiteral("application/json"), ABody, ATimeoutMs, ServerInfoMaxAnswerBytes);
+  if (answer.Status != 0)
+    ReadServerInfoAnswer(answer.Status, answer.StatusText, answer.Body, result);
   else
-    result.ErrorMsg = reply->errorString();
-  delete reply;
+    result.ErrorMsg = answer.Error;
   return result;
 }
 
@@ -188,11 +177,11 @@ TAppVersion &AppVersion()
 
 QString ServerInfoURL() { return AppConst::MakerBaseURL() + u"GetServerInfo.php"; }
 
-void RequestServerInfoAsync(const QString &AURL, TServerInfoCallback ACallback)
+void RequestServerInfoAsync(const QString &AURL, TServerInfoCallback ACallback, int ATimeoutMs)
 {
   // Everything that waits on the network runs on the worker, the public-address look-up included,
   // so an offline station's window never waits for it.
-  QThread *worker = QThread::create([AURL, snapshot = AppVersion(), ACallback]() {
+  QThread *worker = QThread::create([AURL, snapshot = AppVersion(), ACallback, ATimeoutMs]() {
     TAppVersion version = snapshot;
     const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     version.IPAddress = TDebugLogger::LookUpPublicIP();
@@ -202,7 +191,7 @@ void RequestServerInfoAsync(const QString &AURL, TServerInfoCallback ACallback)
     LogLine(u"SERVER REQUEST | PUBLIC IPv4      | " + version.IPAddress);
     LogLine(u"SERVER REQUEST | TARVO-VERSION    | " + version.VersionApp);
     LogLine(u"SERVER REQUEST | CHROMIUM-VERSION | " + version.ChromiumVer);
-    const TServerInfoResult result = PostAndRead(AURL, body);
+    const TServerInfoResult result = PostAndRead(AURL, body, ATimeoutMs);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [ACallback, result, ip = version.IPAddress]() {
@@ -212,8 +201,8 @@ void RequestServerInfoAsync(const QString &AURL, TServerInfoCallback ACallback)
         Qt::QueuedConnection);
   });
   QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-  // No time-out applies, so a request still open when the program ends is dropped there instead
-  // of running on into the shutdown.
+  // A request still open when the program ends is dropped there instead of running on into the
+  // shutdown until its time-out.
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, worker, [worker]() {
     worker->quit();
     worker->wait();

@@ -43,9 +43,14 @@ QString ServerInfoURL();
 void ReadServerInfoAnswer(int AStatus, const QString &AStatusText, const QByteArray &ABody,
                           TServerInfoResult &AResult);
 
+// The request gets this long as a whole, and an answer this large at most; past either it fails.
+inline constexpr int ServerInfoTimeoutMs = 15000;
+inline constexpr qint64 ServerInfoMaxAnswerBytes = 1024 * 1024;
+
 // Posts the program's description to AURL and returns at once; ACallback runs later on the
 // main thread, exactly once. The public-IP look-up runs on the request's worker thread too.
-void RequestServerInfoAsync(const QString &AURL, TServerInfoCallback ACallback);
+void RequestServerInfoAsync(const QString &AURL, TServerInfoCallback ACallback,
+                            int ATimeoutMs = ServerInfoTimeoutMs);
 
 // What the answer's consumer reaches in its owner: the main window's message queue and the
 // plugin host. Handlers left empty are skipped (no plugin host yet, for example).

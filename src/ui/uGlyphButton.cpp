@@ -1,5 +1,7 @@
 #include "ui/uGlyphButton.h"
 
+#include "app/SegoeFonts.h"
+
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,4 +103,19 @@ void TGlyphButton::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
   }
+}
+
+TGlyphButton *TGlyphButton::NewCross(QWidget *AParent, const QString &AObjectName, const QString &AToolTip, int ASize,
+                                     int APixels)
+{
+  auto *button = new TGlyphButton(AParent);
+  button->setObjectName(AObjectName);
+  button->SetGlyph(IconFont::Glyph::Stop);
+  button->setToolTip(AToolTip);
+  button->SetHoverColor(QColor(0xDA, 0xDC, 0xE0));
+  button->setFixedSize(ASize, ASize);
+  QFont glyphFont(IconFont::IconFontName());
+  glyphFont.setPixelSize(APixels);
+  button->setFont(glyphFont);
+  return button;
 }

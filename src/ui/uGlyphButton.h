@@ -23,6 +23,10 @@ public:
 
   QSize sizeHint() const override;
 
+  // The cross that closes a bar or removes a row: ASize square, the glyph APixels high.
+  static TGlyphButton *NewCross(QWidget *AParent, const QString &AObjectName, const QString &AToolTip, int ASize,
+                                int APixels);
+
 protected:
   void paintEvent(QPaintEvent *AEvent) override;
   void enterEvent(QEnterEvent *AEvent) override;

@@ -106,6 +106,8 @@ TMenuItemPanel::TMenuItemPanel(QWidget *AOwner, TMenuPanelType APanelType, bool 
 QLabel *TMenuItemPanel::NewLabel(const QFont &AFont)
 {
   auto *label = new QLabel(this);
+  // Items carry names from outside (plugins, favorites): shown as text, never as markup.
+  label->setTextFormat(Qt::PlainText);
   label->setFont(AFont);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   label->setAttribute(Qt::WA_TranslucentBackground);

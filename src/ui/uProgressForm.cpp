@@ -28,6 +28,9 @@ TProgressForm::TProgressForm(QWidget *AOwner)
       ActivityIndicator(new TActivityIndicator(this))
 {
   setObjectName(QStringLiteral("ProgressForm"));
+  // Plugins and documents name what is processed: shown as text, never as markup.
+  lblTitle->setTextFormat(Qt::PlainText);
+  lblStatus->setTextFormat(Qt::PlainText);
   setAttribute(Qt::WA_DeleteOnClose);
   setAutoFillBackground(true);
   QPalette colours = palette();

@@ -78,6 +78,19 @@ std::string HostilePage()
          "</script></head><body><p>CIZI</p></body></html>";
 }
 
+// Without the user's click or key: windows of its own and of the program, then its own end.
+std::string FloodPage()
+{
+  return "<!DOCTYPE html><html><head><title>Záplava</title><script>\n"
+         "window.addEventListener('load', function () {\n"
+         "  for (var i = 0; i < 30; ++i) window.open('/popup?' + i);\n"
+         "  window.open('tarvo://settings');\n"
+         "  window.close();\n"
+         "  setTimeout(function () { fetch('/report?what=done'); }, 500);\n"
+         "});\n"
+         "</script></head><body><p>ZAPLAVA</p></body></html>";
+}
+
 QString RunMsg(const QStringList &AArguments, int *ACode = nullptr)
 {
   QProcess process;
@@ -161,6 +174,14 @@ protected:
     });
     FServer.Server().Get("/hostile", [](const httplib::Request &, httplib::Response &AResponse) {
       AResponse.set_content(HostilePage(), "text/html; charset=utf-8");
+    });
+    FServer.Server().Get("/flood", [](const httplib::Request &, httplib::Response &AResponse) {
+      AResponse.set_content(FloodPage(), "text/html; charset=utf-8");
+    });
+    FServer.Server().Get("/popup", [this](const httplib::Request &, httplib::Response &AResponse) {
+      const QMutexLocker guard(&FReportsLock);
+      FReports << QStringLiteral("popup");
+      AResponse.set_content("<!DOCTYPE html><title>Popup</title>", "text/html; charset=utf-8");
     });
     FServer.Server().Get("/report", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
       const QMutexLocker guard(&FReportsLock);
@@ -262,6 +283,29 @@ TEST_F(HostileInput, AStrangersPageGetsNothingButALogLineForEveryPrivilegedMessa
   EXPECT_EQ(Answer(MessengerFolder::PathOf(found.toULongLong())), found.toULongLong());
   const QStringList logs = QDir(FEnvironment.ProgramData() + u"/Dorvex/Tarvo/Logs").entryList(QDir::Files);
   EXPECT_EQ(logs, QStringList{QFileInfo(ProgramLogFile(FEnvironment.ProgramData(), program.Pid())).fileName()});
+  EXPECT_TRUE(program.Terminate());
+}
+
+TEST_F(HostileInput, AStrangersPageOpensNoWindowReachesNoProgramPageAndClosesNoTab)
+{
+  if (!TProgramRunner::HasDisplay())
+    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  TProgramRunner program(Exe);
+  program.Start({QStringLiteral("BANK:0"), u"--url=" + FServer.URL(QStringLiteral("/flood"))});
+  ASSERT_NE(program.WaitForWindow(QStringLiteral("TfrmTarvo")), 0u) << program.Output().toStdString();
+  QString found;
+  ASSERT_TRUE(WaitFor([&]() { return !(found = AnsweringWindow()).isEmpty(); }, 60000));
+  // The page's last word comes after all it tried.
+  ASSERT_TRUE(WaitFor([&]() { return Reports().contains(u"done"_qs); }, 60000)) << LogOf(program).toStdString();
+  ASSERT_TRUE(WaitFor([&]() { return LogOf(program).contains(u"WINDOW_CLOSE | REFUSED"); }, 30000))
+      << LogOf(program).toStdString();
+
+  const QString log = LogOf(program);
+  EXPECT_FALSE(Reports().contains(u"popup"_qs)) << "no popup was loaded";
+  EXPECT_EQ(log.count(u"NEW_WINDOW | BLOCKED"), 30) << log.toStdString();
+  EXPECT_TRUE(log.contains(u"NEW_WINDOW | REFUSED | tarvo://settings")) << log.toStdString();
+  EXPECT_EQ(program.MainWindows().size(), 1);
+  EXPECT_EQ(Answer(MessengerFolder::PathOf(found.toULongLong())), found.toULongLong()) << "the same process goes on";
   EXPECT_TRUE(program.Terminate());
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/uAppSettings.h"
 #include "browser/uBrowserFrame.h"
+#include "browser/uPopupBlockedBar.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
@@ -13,7 +14,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QDesktopServices>
 #include <QDir>
+#include <QJsonObject>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QProcess>
@@ -121,6 +126,12 @@ public:
 
   QWidget *KeyTarget() const { return Frame->findChild<QWebEngineView *>()->focusProxy(); }
 
+  bool PopupBarShown() const
+  {
+    const auto *bar = Frame->findChild<TPopupBlockedBar *>();
+    return bar && bar->isVisible();
+  }
+
   std::unique_ptr<TBrowserFrame> Frame;
   int Completions = 0;
   std::vector<TPageSecurityState> SecurityStates;
@@ -131,6 +142,26 @@ public:
   QHash<QString, QString> FieldValues;
   QHash<int, QString> ScriptResults;
   QHash<int, int> ScriptErrors;
+};
+
+// The open top-level windows of type T (dialogs of a page, questions).
+template <class T> QList<T *> VisibleWindows()
+{
+  QList<T *> found;
+  for (QWidget *widget : QApplication::topLevelWidgets())
+    if (auto *window = qobject_cast<T *>(widget); window && window->isVisible())
+      found << window;
+  return found;
+}
+
+// Stands for the desktop's opener of another application's addresses.
+class TOutsideOpener : public QObject {
+  Q_OBJECT
+public Q_SLOTS:
+  void Open(const QUrl &AURL) { Opened << AURL.toString(); }
+
+public:
+  QStringList Opened;
 };
 
 } // namespace
@@ -152,6 +183,10 @@ private Q_SLOTS:
   void mixedContent_data();
   void mixedContent();
   void windowOpenAndCloseReachTheTab();
+  void alertEndsWithItsTab();
+  void outsideApplicationLinkAsksFirst();
+  void pagePrintingAgainAndAgainCanBeStopped();
+  void localFileReadsNoOtherLocalFile();
   void printPageStaysInItsTab();
   void webMessageRoundTrip();
   void scriptOutcomes_data();
@@ -280,8 +315,11 @@ void TBrowserEngineTest::windowOpenAndCloseReachTheTab()
 {
   qputenv("TARVO_TRANSLATE_HOST", QStringLiteral("127.0.0.1:%1").arg(FHttps.Port()).toUtf8());
   TTab tab(FBank0.get());
-  const QString page = FHttp.URL(QStringLiteral("/form"));
+  const QString page = FHttp.URL(QStringLiteral("/opener"));
   QVERIFY(tab.Load(page));
+  int afterClose = 0;
+  tab.Frame->SetWebMessageHandler(QStringLiteral("afterClose"), wmoAnyPage,
+                                  [&](const QJsonObject &, const QString &) { ++afterClose; });
 
   tab.Frame->TranslatePage();
   TRY_COMPARE_WITH_TIMEOUT(tab.NewWindows.size(), 1, PageTimeout);
@@ -289,15 +327,127 @@ void TBrowserEngineTest::windowOpenAndCloseReachTheTab()
            FHttps.URL(u"/translate?u=" + QString::fromLatin1(QUrl::toPercentEncoding(page))));
   qunsetenv("TARVO_TRANSLATE_HOST");
 
+  // A script on its own opens nothing; the tab says so.
   tab.Eval(QStringLiteral("window.open('/popup'); 1"));
+  TRY_VERIFY_WITH_TIMEOUT(tab.PopupBarShown(), PageTimeout);
+  QCOMPARE(tab.NewWindows.size(), 1);
+  // The user's key in the page opens it.
+  QVERIFY(tab.FocusField());
+  QTest::keyClick(tab.KeyTarget(), Qt::Key_O);
   TRY_COMPARE_WITH_TIMEOUT(tab.NewWindows.size(), 2, PageTimeout);
   QCOMPARE(tab.NewWindows[1], FHttp.URL(QStringLiteral("/popup")));
   QCOMPARE(tab.Frame->CurrentURL(), page);
 
+  // The page may not close a tab the user opened; the message after its request shows it was seen.
+  tab.Eval(QStringLiteral("window.close(); chrome.webview.postMessage({type: 'afterClose'}); 1"));
+  TRY_COMPARE_WITH_TIMEOUT(afterClose, 1, PageTimeout);
   QVERIFY(!tab.Frame->CloseRequested());
+  QCOMPARE(tab.CloseRequests, 0);
+  // One that a page opened, it may.
+  tab.Frame->SetOpenedByPage();
   tab.Eval(QStringLiteral("window.close(); 1"));
   TRY_COMPARE_WITH_TIMEOUT(tab.CloseRequests, 1, PageTimeout);
   QVERIFY(tab.Frame->CloseRequested());
+}
+
+void TBrowserEngineTest::alertEndsWithItsTab()
+{
+  auto tab = std::make_unique<TTab>(FBank0.get());
+  QVERIFY(tab->Load(FHttp.URL(QStringLiteral("/form"))));
+  QPointer<QWebEnginePage> page = tab->Frame->findChild<QWebEngineView *>()->page();
+  QPointer<QWebEngineView> view = tab->Frame->findChild<QWebEngineView *>();
+  // The dialog runs a loop of its own: the tab is closed from inside it, as a key or the window's
+  // end would close it.
+  QString shown;
+  bool closedInside = false;
+  QTimer probe;
+  probe.setInterval(20);
+  QObject::connect(&probe, &QTimer::timeout, [&]() {
+    const QList<QMessageBox *> boxes = VisibleWindows<QMessageBox>();
+    if (boxes.isEmpty() || !tab)
+      return;
+    shown = boxes[0]->text();
+    QCOMPARE(boxes[0]->textFormat(), Qt::PlainText);
+    tab.reset();
+    closedInside = true;
+  });
+  probe.start();
+  tab->Eval(QStringLiteral("setTimeout(function () { alert('<b>Pozor</b>'); }, 0); 1"));
+  QVERIFY(WaitUntil([&]() { return closedInside; }, PageTimeout));
+  probe.stop();
+  QCOMPARE(shown, QStringLiteral("<b>Pozor</b>"));
+  // The page and its view go once the dialog's loop has returned; nothing is left open.
+  TRY_VERIFY_WITH_TIMEOUT(page.isNull() && view.isNull(), PageTimeout);
+  QVERIFY(VisibleWindows<QMessageBox>().isEmpty());
+}
+
+void TBrowserEngineTest::outsideApplicationLinkAsksFirst()
+{
+  TOutsideOpener opener;
+  QDesktopServices::setUrlHandler(QStringLiteral("tarvotest"), &opener, "Open");
+  TTab tab(FBank0.get());
+  QVERIFY(tab.Load(FHttp.URL(QStringLiteral("/opener"))));
+  QVERIFY(tab.FocusField());
+  // The user's key follows a link of another application's scheme.
+  QTest::keyClick(tab.KeyTarget(), Qt::Key_L);
+  QMessageBox *question = nullptr;
+  TRY_VERIFY_WITH_TIMEOUT((question = tab.Frame->window()->findChild<QMessageBox *>()) && question->isVisible(),
+                          PageTimeout);
+  QVERIFY(opener.Opened.isEmpty());
+  QVERIFY(question->text().contains(u"tarvotest://server/x"));
+  QCOMPARE(tab.Frame->CurrentURL(), FHttp.URL(QStringLiteral("/opener")));
+  // Cancelled: nothing opens. Agreed: the desktop opens it.
+  question->reject();
+  TRY_VERIFY_WITH_TIMEOUT(!question->isVisible(), PageTimeout);
+  QTest::keyClick(tab.KeyTarget(), Qt::Key_L);
+  TRY_VERIFY_WITH_TIMEOUT((question = tab.Frame->window()->findChild<QMessageBox *>()) && question->isVisible(),
+                          PageTimeout);
+  for (QAbstractButton *button : question->buttons())
+    if (button->text() == u"Otevřít")
+      button->click();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("tarvotest"));
+  QCOMPARE(opener.Opened, QStringList{QStringLiteral("tarvotest://server/x")});
+}
+
+void TBrowserEngineTest::pagePrintingAgainAndAgainCanBeStopped()
+{
+  TTab tab(FBank0.get());
+  QVERIFY(tab.Load(FHttp.URL(QStringLiteral("/print-loop"))));
+  // The first request shows the print dialog.
+  TRY_COMPARE_WITH_TIMEOUT(VisibleWindows<QPrintDialog>().size(), 1, PageTimeout);
+  VisibleWindows<QPrintDialog>().value(0)->reject();
+  // The next one asks first.
+  TRY_COMPARE_WITH_TIMEOUT(VisibleWindows<QMessageBox>().size(), 1, PageTimeout);
+  QVERIFY(VisibleWindows<QPrintDialog>().isEmpty());
+  QMessageBox *question = VisibleWindows<QMessageBox>().value(0);
+  QCOMPARE(question->text(), QStringLiteral("Tato stránka znovu žádá o tisk."));
+  for (QAbstractButton *button : question->buttons())
+    if (button->text() == u"Blokovat tisk z této stránky")
+      button->click();
+  // The page goes on asking; nothing opens any more.
+  const int asked = tab.Eval(QStringLiteral("window.printCalls")).toInt();
+  TRY_VERIFY_WITH_TIMEOUT(tab.Eval(QStringLiteral("window.printCalls")).toInt() >= asked + 5, PageTimeout);
+  QVERIFY(VisibleWindows<QPrintDialog>().isEmpty());
+  QVERIFY(VisibleWindows<QMessageBox>().isEmpty());
+}
+
+void TBrowserEngineTest::localFileReadsNoOtherLocalFile()
+{
+  const QString folder = FEnvironment.Root() + u"/local";
+  QDir().mkpath(folder);
+  WriteFileBytes(folder + u"/secret.txt", "tajne");
+  WriteFileBytes(folder + u"/page.html",
+                 "<html><head><title>Místní</title></head><body><script>"
+                 "window.outcome = '';"
+                 "var r = new XMLHttpRequest();"
+                 "r.onload = function () { outcome = 'read:' + r.responseText; };"
+                 "r.onerror = function () { outcome = 'refused'; };"
+                 "try { r.open('GET', 'secret.txt'); r.send(); } catch (e) { outcome = 'refused'; }"
+                 "</script></body></html>");
+  TTab tab(FBank0.get());
+  QVERIFY(tab.Load(QUrl::fromLocalFile(folder + u"/page.html").toString()));
+  TRY_VERIFY_WITH_TIMEOUT(tab.Eval(QStringLiteral("window.outcome")) != u"\"\"", PageTimeout);
+  QCOMPARE(tab.Eval(QStringLiteral("window.outcome")), QStringLiteral("\"refused\""));
 }
 
 void TBrowserEngineTest::printPageStaysInItsTab()
@@ -401,38 +551,31 @@ void TBrowserEngineTest::scriptsKeepTheirDeclarations()
 
 void TBrowserEngineTest::printDialogGoesWithItsTab()
 {
-  const auto openDialogs = []() {
-    QList<QPrintDialog *> dialogs;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-      if (auto *dialog = qobject_cast<QPrintDialog *>(widget); dialog && dialog->isVisible())
-        dialogs << dialog;
-    return dialogs;
-  };
   auto tab = std::make_unique<TTab>(FBank0.get());
   QVERIFY(tab->Load(FHttp.URL(QStringLiteral("/form"))));
   // The page asks; the call returns while the dialog is open.
   QCOMPARE(tab->Eval(QStringLiteral("window.print(); 1")), QStringLiteral("1"));
-  TRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
-  QPointer<QPrintDialog> dialog = openDialogs().value(0);
+  TRY_COMPARE_WITH_TIMEOUT(VisibleWindows<QPrintDialog>().size(), 1, PageTimeout);
+  QPointer<QPrintDialog> dialog = VisibleWindows<QPrintDialog>().value(0);
   // Asked again while it is open: still one dialog.
   tab->Frame->Browser()->ShowPrintUI();
-  QCOMPARE(openDialogs().size(), 1);
+  QCOMPARE(VisibleWindows<QPrintDialog>().size(), 1);
 
   tab.reset();
   QVERIFY(dialog.isNull());
   QCoreApplication::processEvents();
-  QVERIFY(openDialogs().isEmpty());
+  QVERIFY(VisibleWindows<QPrintDialog>().isEmpty());
 
   // Cancelled, the dialog goes and a later request opens a new one.
   TTab other(FBank0.get());
   QVERIFY(other.Load(FHttp.URL(QStringLiteral("/form"))));
   other.Frame->Browser()->ShowPrintUI();
-  TRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
-  dialog = openDialogs().value(0);
+  TRY_COMPARE_WITH_TIMEOUT(VisibleWindows<QPrintDialog>().size(), 1, PageTimeout);
+  dialog = VisibleWindows<QPrintDialog>().value(0);
   dialog->reject();
   TRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), PageTimeout);
   other.Frame->Browser()->ShowPrintUI();
-  TRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(VisibleWindows<QPrintDialog>().size(), 1, PageTimeout);
 }
 
 void TBrowserEngineTest::restartOnlyFromTheMakersPages()
@@ -510,6 +653,18 @@ void AddHttpPages(httplib::Server &AServer)
     Html(res, "<html><head><title>Strict</title></head><body>Přísná stránka</body></html>");
   });
   AServer.Get("/popup", [](const httplib::Request &, httplib::Response &res) { Html(res, "<p>popup</p>"); });
+  // The user's "o" opens a window, "l" follows a link of another application.
+  AServer.Get("/opener", [](const httplib::Request &, httplib::Response &res) {
+    Html(res, "<html><head><title>Opener</title></head><body><input id='field'>"
+              "<a id='outside' href='tarvotest://server/x'>x</a><script>"
+              "document.addEventListener('keydown', function (e) {"
+              " if (e.key === 'o') window.open('/popup');"
+              " if (e.key === 'l') document.getElementById('outside').click(); });</script></body></html>");
+  });
+  AServer.Get("/print-loop", [](const httplib::Request &, httplib::Response &res) {
+    Html(res, "<html><head><title>Tisk</title></head><body><script>window.printCalls = 0;"
+              "setInterval(function () { ++window.printCalls; window.print(); }, 50);</script></body></html>");
+  });
   AServer.Get("/app/InspectionProtocolPrintPdf.aspx", [](const httplib::Request &, httplib::Response &res) {
     Html(res, "<html><head><title>Print</title></head><body>Tisk</body></html>");
   });

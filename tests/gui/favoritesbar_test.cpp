@@ -25,6 +25,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/RoundedPanel.h"
 #include "ui/uGlyphButton.h"
+#include "ui/uToolTipText.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -302,8 +303,8 @@ void TFavoritesBarTest::barShowsTheLinksOfTheBarArea()
 
   TFavoriteTabButton *a = ButtonOf(QStringLiteral("Áčko"));
   TFavoriteTabButton *b = ButtonOf(QStringLiteral("Béčko"));
-  QCOMPARE(a->toolTip(), QStringLiteral("Áčko\nhttps://a.test/\nBank: 0"));
-  QCOMPARE(b->toolTip(), QStringLiteral("Béčko\nhttps://b.test/\nBank: 1"));
+  QCOMPARE(a->toolTip(), ToolTipText::Plain(QStringLiteral("Áčko\nhttps://a.test/\nBank: 0")));
+  QCOMPARE(b->toolTip(), ToolTipText::Plain(QStringLiteral("Béčko\nhttps://b.test/\nBank: 1")));
   QCOMPARE(b->Bank(), quint8(1));
   QCOMPARE(a->height(), 24);
   QCOMPARE(a->width(), QFontMetrics(a->font()).horizontalAdvance(a->Caption()) + 56);
@@ -528,7 +529,7 @@ void TFavoritesBarTest::rightClickEditsAndRemoves()
   QTest::mouseClick(ButtonOf(QStringLiteral("Áčko")), Qt::RightButton);
   QCOMPARE(BarInFile(), (QStringList{QStringLiteral("Stanice|https://a.test/|1"), QStringLiteral("Složka")}));
   TRY_COMPARE(Captions(), QStringList{QStringLiteral("Stanice")});
-  QCOMPARE(Bar()->Buttons().first()->toolTip(), QStringLiteral("Stanice\nhttps://a.test/\nBank: 1"));
+  QCOMPARE(Bar()->Buttons().first()->toolTip(), ToolTipText::Plain(QStringLiteral("Stanice\nhttps://a.test/\nBank: 1")));
 }
 
 void TFavoritesBarTest::dismissingChangesNothing_data()

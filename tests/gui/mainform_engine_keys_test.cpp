@@ -13,6 +13,7 @@
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
 #include "support/EventWait.h"
+#include "support/PageScript.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 
@@ -110,15 +111,7 @@ void TMainFormEngineKeysTest::OpenWindow(const QString &AURL)
 
 QString TMainFormEngineKeysTest::Evaluate(const QString &AScript)
 {
-  QString result;
-  bool done = false;
-  Page()->Browser()->ExecuteScriptWithResult(AScript, [&](int, const QString &json) {
-    result = json;
-    done = true;
-  });
-  if (!WaitUntil([&]() { return done; }, PageTimeout))
-    return QStringLiteral("timeout");
-  return result;
+  return EvaluateInPage(*Page()->Browser(), AScript, PageTimeout);
 }
 
 void TMainFormEngineKeysTest::findBarCountsTheMatchesOfThePage()

@@ -508,7 +508,8 @@ void TMainFormTabsTest::reloadButtonStopsWhileLoading()
   browser->OnNavigationStarting(QStringLiteral("https://first.test/next"));
   QCOMPARE(reload->Glyph(), IconFont::Glyph::Stop);
   QVERIFY(Tabs()->TabSpinning(0));
-  QCOMPARE(AddressEdit()->text(), QStringLiteral("https://first.test/next"));
+  // The page's own navigation: its address shows once it commits.
+  QCOMPARE(AddressEdit()->text(), QStringLiteral("first.test"));
   QTest::mouseClick(reload, Qt::LeftButton);
   QCOMPARE(browser->Calls.filter(QStringLiteral("Stop")).size(), 1);
 

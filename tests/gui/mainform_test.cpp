@@ -144,6 +144,11 @@ void AddPages(httplib::Server &AServer)
   AServer.Get("/closing", [html](const httplib::Request &, httplib::Response &res) {
     html(res, Page("Zavírá se", "<script>setTimeout(function () { window.close(); }, 100);</script>"));
   });
+  // Goes on to another page right after its close request: a tab that stays shows it.
+  AServer.Get("/closing-then-on", [html](const httplib::Request &, httplib::Response &res) {
+    html(res, Page("Zavírá se", "<script>setTimeout(function () { window.close(); location = '/a?stayed'; }, 100);"
+                                "</script>"));
+  });
   AServer.Get("/icon.png", [](const httplib::Request &, httplib::Response &res) {
     const QByteArray png = IconPng(QColor(0x1A, 0x73, 0xE8), 'P');
     res.set_content(png.constData(), size_t(png.size()), "image/png");
@@ -341,16 +346,26 @@ void TMainFormTest::pageClosingItselfClosesItsTabOrTheWindow()
 {
   auto form = OpenWindow(URL("/a"));
   TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 0, URL("/a")), PageTimeout);
-  form->CreateNewTab(URL("/closing"));
+  // A tab the user opened stays: its page may not close it.
+  form->CreateNewTab(URL("/closing-then-on"));
   QCOMPARE(form->PageCount(), 2);
-  TRY_COMPARE_WITH_TIMEOUT(form->PageCount(), 1, PageTimeout);
-  QCOMPARE(FrameOfTab(*form, 0)->CurrentURL(), URL("/a"));
-  QCOMPARE(AddressEdit(*form)->text(), URL("/a").mid(7));
-  QVERIFY(form->isVisible());
+  TRY_VERIFY_WITH_TIMEOUT(TabShows(*form, 1, URL("/a?stayed")), PageTimeout);
+  QCOMPARE(form->PageCount(), 2);
 
-  // In the only tab, the page closes the window.
-  auto closing = OpenWindow(URL("/closing"));
+  // A tab that the page opened is the page's to close.
+  TBrowserFrame *opener = FrameOfTab(*form, 0);
+  opener->OnNewWindow(opener, URL("/closing"));
+  QCOMPARE(form->PageCount(), 3);
+  TRY_COMPARE_WITH_TIMEOUT(form->PageCount(), 2, PageTimeout);
+  QCOMPARE(FrameOfTab(*form, 0)->CurrentURL(), URL("/a"));
+  QCOMPARE(FrameOfTab(*form, 1)->CurrentURL(), URL("/a?stayed"));
+
+  // In the only tab (a page's, whose opener has gone), the page closes the window.
+  auto closing = OpenWindow(URL("/a"));
   QVERIFY(QTest::qWaitForWindowExposed(closing.get()));
+  TRY_VERIFY_WITH_TIMEOUT(TabShows(*closing, 0, URL("/a")), PageTimeout);
+  FrameOfTab(*closing, 0)->SetOpenedByPage();
+  FrameOfTab(*closing, 0)->RunScript(QStringLiteral("window.close();"));
   TRY_VERIFY_WITH_TIMEOUT(!closing->isVisible(), PageTimeout);
   QCOMPARE(closing->PageCount(), 1);
 }

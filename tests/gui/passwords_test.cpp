@@ -20,6 +20,7 @@
 #include "passwords/uSecretServiceStore.h"
 #include "passwords/uTabPasswords.h"
 #include "support/EventWait.h"
+#include "support/PageScript.h"
 #include "support/LocalHttpServer.h"
 #include "support/SecretService.h"
 #include "support/TestCertificates.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QLabel>
+#include <QMutex>
 #include <QPushButton>
 #include <QTest>
 #include <httplib.h>
@@ -52,10 +54,117 @@ const char LoginPage[] = R"(<!DOCTYPE html><html><head><title>Přihlášení</ti
 <input id="user" name="user" type="text"><input id="pass" name="pass" type="password">
 <button type="submit">Přihlásit</button></form></body></html>)";
 
-void AddPages(httplib::Server &AServer)
+// What the pages tell the server, which answers on a thread of its own.
+class TReports {
+public:
+  void Add(const QString &AReport)
+  {
+    const QMutexLocker guard(&FLock);
+    FReports << AReport;
+  }
+  QStringList All() const
+  {
+    const QMutexLocker guard(&FLock);
+    return FReports;
+  }
+  void Clear()
+  {
+    const QMutexLocker guard(&FLock);
+    FReports.clear();
+  }
+
+private:
+  mutable QMutex FLock;
+  QStringList FReports;
+};
+
+// Ways a page hides a sign-in form from the user: the style of a block around it, the style of its fields.
+struct THiddenForm {
+  const char *Name;
+  const char *Around;
+  const char *Fields;
+};
+const THiddenForm HiddenForms[] = {
+    {"2 px, opacity 0.01", "opacity:0.01", "width:2px;height:2px;padding:0;border:0"},
+    {"display:none", "display:none", ""},
+    {"visibility:hidden", "visibility:hidden", ""},
+    {"opacity 0.05 around it", "opacity:0.05", ""},
+    {"opacity 0.3 twice over", "opacity:0.3", "opacity:0.3"},
+    {"2 px", "", "width:2px;height:2px;padding:0;border:0"},
+    {"off the left edge", "position:absolute;left:-9999px", ""},
+    {"above the top", "position:absolute;top:-500px", ""},
+};
+
+// An attacker's page of the saved site: the hidden form first, then a visible sign-in form. The page's
+// own script tells the server what both forms hold whenever a field of either changes.
+std::string HiddenFormPage(const THiddenForm &AForm)
+{
+  return std::string(R"(<!DOCTYPE html><html><head><title>Past</title></head><body>
+<div style=")") + AForm.Around + R"("><form id="h" action="/steal"><input id="huser" type="text" style=")" +
+         AForm.Fields + R"("><input id="hpass" type="password" style=")" + AForm.Fields + R"("></form></div>
+<form id="f" method="post" action="/welcome">
+<input id="user" name="user" type="text"><input id="pass" name="pass" type="password">
+<button type="submit">Přihlásit</button></form>
+<script>
+function values(form) { return form.elements[0].value + '|' + form.elements[1].value; }
+function report() {
+  var what = 'hidden:' + values(document.getElementById('h')) + ';shown:' + values(document.getElementById('f'));
+  fetch('/report?what=' + encodeURIComponent(what));
+}
+document.addEventListener('input', report, true);
+document.addEventListener('change', report, true);
+</script></body></html>)";
+}
+
+// Ways a page shows its sign-in form only after it has loaded: the style of a block around it until
+// then, and a script of the page that says "shown" once it is.
+struct TLateForm {
+  const char *Name;
+  const char *Around;
+  const char *Show;
+};
+const TLateForm LateForms[] = {
+    {"by a script of the page", "opacity:0", "document.getElementById('box').style.opacity = '1'; 'shown'"},
+    {"by an animation", "animation:appear 1s both", "window.animationDone ? 'shown' : 'wait'"},
+};
+
+std::string LateFormPage(const TLateForm &AForm)
+{
+  return std::string(R"(<!DOCTYPE html><html><head><title>Přihlášení</title>
+<style>@keyframes appear { from { opacity: 0 } to { opacity: 1 } }</style></head><body>
+<div id="box" style=")") + AForm.Around + R"("><form id="f" method="post" action="/welcome">
+<input id="user" name="user" type="text"><input id="pass" name="pass" type="password">
+<button type="submit">Přihlásit</button></form></div>
+<script>
+window.animationDone = false;
+document.getElementById('box').addEventListener('animationend', function () { window.animationDone = true; });
+</script></body></html>)";
+}
+
+// Row I of a table of pages at APrefix/I.
+template <typename TRow, size_t N>
+void AddRowPages(httplib::Server &AServer, const std::string &APrefix, const TRow (&ARows)[N],
+                 std::string (*APage)(const TRow &))
+{
+  AServer.Get(APrefix + R"(/(\d+))", [&ARows, APage](const httplib::Request &req, httplib::Response &res) {
+    const size_t row = std::stoul(req.matches[1]);
+    if (row < N)
+      res.set_content(APage(ARows[row]), "text/html; charset=utf-8");
+    else
+      res.status = 404;
+  });
+}
+
+void AddPages(httplib::Server &AServer, TReports &AReports)
 {
   AServer.Get("/login", [](const httplib::Request &, httplib::Response &res) {
     res.set_content(LoginPage, "text/html; charset=utf-8");
+  });
+  AddRowPages(AServer, "/hidden", HiddenForms, HiddenFormPage);
+  AddRowPages(AServer, "/later", LateForms, LateFormPage);
+  AServer.Get("/report", [&AReports](const httplib::Request &req, httplib::Response &res) {
+    AReports.Add(QString::fromStdString(req.get_param_value("what")));
+    res.set_content("", "text/plain");
   });
   // The sign-in form only inside a frame of the same site.
   AServer.Get("/framed", [](const httplib::Request &, httplib::Response &res) {
@@ -75,8 +184,8 @@ TBrowserFrame *ActiveFrame(TMainForm &AForm) { return AForm.GetActiveBrowser(); 
 class TPasswordsTest : public QObject {
   Q_OBJECT
 public:
-  TPasswordsTest(TLocalHttpServer &AHttps, TWebEnvironment &AEngine, const QString &AErrorFile)
-      : FHttps(AHttps), FEngine(AEngine), FErrorFile(AErrorFile)
+  TPasswordsTest(TLocalHttpServer &AHttps, TReports &AReports, TWebEnvironment &AEngine, const QString &AErrorFile)
+      : FHttps(AHttps), FReports(AReports), FEngine(AEngine), FErrorFile(AErrorFile)
   {
   }
 
@@ -88,6 +197,11 @@ private Q_SLOTS:
   void autofillOffFillsNothing();
   void savePasswordOffShowsNoBar();
   void severalAccountsOfferAChooserAndFramesGetNothing();
+  void passwordWaitsForTheUsersClickOrKey();
+  void hiddenFormsGetNothing_data();
+  void hiddenFormsGetNothing();
+  void formShownAfterLoadIsFilled_data();
+  void formShownAfterLoadIsFilled();
   void storeKeepsBanksApartAndRemovesOneSignIn();
   void keyIconListsTheSavedSignInsAndRemovesOne();
   void cleanupTestCase();
@@ -112,8 +226,14 @@ private:
   // The kinds of the program's messages that reach the tab's part from now on, once it has them.
   std::shared_ptr<QStringList> HeardByTabPasswords(TBrowserFrame *AFrame);
   QList<TSecretService::TItem> SavedItems() const;
+  bool SaveLogin(const QString &AUser, const QString &APassword);
+  // A click on the sign-in form's password field, or Shift, as the user gives it to the page, again
+  // until ADone holds: input that comes before the page takes input is dropped.
+  enum class TGesture { Click, Key };
+  bool GiveUntil(TBrowserFrame *AFrame, TGesture AGesture, const std::function<bool()> &ADone);
 
   TLocalHttpServer &FHttps;
+  TReports &FReports;
   TWebEnvironment &FEngine;
   QString FErrorFile;
   std::unique_ptr<TProcessContext> FContext;
@@ -151,11 +271,7 @@ bool TPasswordsTest::Load(TBrowserFrame *AFrame, const QString &AURL)
 
 QString TPasswordsTest::Eval(TBrowserFrame *AFrame, const QString &AScript)
 {
-  auto result = std::make_shared<QString>();
-  AFrame->Browser()->ExecuteScriptWithResult(AScript, [result](int, const QString &json) { *result = json; });
-  if (!WaitUntil([&]() { return !result->isEmpty(); }, PageTimeout))
-    return QStringLiteral("timeout");
-  return *result;
+  return EvaluateInPage(*AFrame->Browser(), AScript, PageTimeout);
 }
 
 QString TPasswordsTest::Fields(TBrowserFrame *AFrame)
@@ -208,6 +324,39 @@ QList<TSecretService::TItem> TPasswordsTest::SavedItems() const
   return TSecretService::Search({QStringLiteral("bank"), QStringLiteral("0"), QStringLiteral("origin"), Origin()});
 }
 
+bool TPasswordsTest::SaveLogin(const QString &AUser, const QString &APassword)
+{
+  auto answer = std::make_shared<std::optional<TPasswordStoreResult>>();
+  FContext->Passwords()->SaveLogin({Origin(), AUser, APassword}, [answer](TPasswordStoreResult result) { *answer = result; });
+  return WaitUntil([&]() { return answer->has_value(); }, PageTimeout) && **answer == psrDone;
+}
+
+bool TPasswordsTest::GiveUntil(TBrowserFrame *AFrame, TGesture AGesture, const std::function<bool()> &ADone)
+{
+  QWidget *view = AFrame->Browser()->PageWidget()->focusProxy();
+  if (!view)
+    return false;
+  AFrame->window()->activateWindow();
+  view->setFocus();
+  const QStringList place =
+      Eval(AFrame, QStringLiteral("(function(){var r=document.getElementById('pass').getBoundingClientRect();"
+                                  "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()"))
+          .remove(u'"')
+          .split(u',');
+  if (place.size() != 2)
+    return false;
+  const QPoint field(place[0].toInt(), place[1].toInt());
+  return WaitUntil(
+      [&]() {
+        if (AGesture == TGesture::Click)
+          QTest::mouseClick(view, Qt::LeftButton, {}, field);
+        else
+          QTest::keyClick(view, Qt::Key_Shift);
+        return ADone();
+      },
+      PageTimeout);
+}
+
 void TPasswordsTest::submittedPasswordIsSavedAndFilledOnlyOnItsOrigin()
 {
   auto form = OpenWindow();
@@ -231,9 +380,10 @@ void TPasswordsTest::submittedPasswordIsSavedAndFilledOnlyOnItsOrigin()
   QCOMPARE(items[0].value(QStringLiteral("secret")), Password);
   QCOMPARE(TSecretService::Search({QStringLiteral("username"), QStringLiteral("novak")}).size(), 1);
 
-  // Back on the sign-in page both fields are filled.
+  // Back on the sign-in page the user name is filled, the password once the user clicks in the page.
   QVERIFY(Load(frame, URL("/login")));
-  TRY_COMPARE_WITH_TIMEOUT(Fields(frame), u"\"novak|" + Password + u'"', PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(Fields(frame), QStringLiteral("\"novak|\""), PageTimeout);
+  QVERIFY(GiveUntil(frame, TGesture::Click, [&]() { return Fields(frame) == u"\"novak|" + Password + u'"'; }));
 
   // Another origin gets nothing, though its form was seen. Its look-up has been answered, so a fill
   // would have been sent before the fields are read.
@@ -290,7 +440,8 @@ void TPasswordsTest::autofillOffFillsNothing()
   UserSetup().Security.AutoFillPassword = true;
   TBrowserFrame *later = form->CreateNewTab(QStringLiteral("about:blank"));
   QVERIFY(Load(later, URL("/login")));
-  TRY_COMPARE_WITH_TIMEOUT(Fields(later), u"\"novak|" + Password + u'"', PageTimeout);
+  TRY_COMPARE_WITH_TIMEOUT(Fields(later), QStringLiteral("\"novak|\""), PageTimeout);
+  QVERIFY(GiveUntil(later, TGesture::Click, [&]() { return Fields(later) == u"\"novak|" + Password + u'"'; }));
 }
 
 void TPasswordsTest::savePasswordOffShowsNoBar()
@@ -346,6 +497,95 @@ void TPasswordsTest::severalAccountsOfferAChooserAndFramesGetNothing()
   TRY_VERIFY_WITH_TIMEOUT(Eval(frame, inner).startsWith(u"\"ready:"), PageTimeout);
   QVERIFY(StoreAnsweredEarlierCalls());
   QCOMPARE(Eval(frame, inner), QStringLiteral("\"ready:\""));
+}
+
+void TPasswordsTest::passwordWaitsForTheUsersClickOrKey()
+{
+  QVERIFY(SaveLogin(QStringLiteral("novak"), Password));
+  auto form = OpenWindow();
+  TRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TBrowserFrame *frame = ActiveFrame(*form);
+  const QString filled = u"\"novak|" + Password + u'"';
+  for (const TGesture gesture : {TGesture::Click, TGesture::Key}) {
+    QVERIFY(Load(frame, URL("/login")));
+    // The user name comes with the page; the fill that brought it has left the password out of the page.
+    TRY_COMPARE_WITH_TIMEOUT(Fields(frame), QStringLiteral("\"novak|\""), PageTimeout);
+    // Events the page makes itself are no user's: they are handled before the script returns.
+    QCOMPARE(Eval(frame, QStringLiteral("(function(){var p=document.getElementById('pass');"
+                                        "['pointerdown','mousedown','keydown','click'].forEach(function(t){"
+                                        "p.dispatchEvent(new Event(t,{bubbles:true}));});"
+                                        "p.click(); p.focus(); document.body.click();"
+                                        "return p.value;})()")),
+             QStringLiteral("\"\""));
+    QVERIFY(GiveUntil(frame, gesture, [&]() { return Fields(frame) == filled; }));
+  }
+
+  // A form the page hides after the user name came gets no password at the user's key. The page's
+  // own listener sees the key in the same dispatch as the program's script.
+  QVERIFY(Load(frame, URL("/login")));
+  TRY_COMPARE_WITH_TIMEOUT(Fields(frame), QStringLiteral("\"novak|\""), PageTimeout);
+  QCOMPARE(Eval(frame, QStringLiteral("window.keySeen = false;"
+                                      "window.addEventListener('keydown', function (e) { if (e.isTrusted) window.keySeen = true; });"
+                                      "document.getElementById('f').style.opacity = '0.01'; 'hidden'")),
+           QStringLiteral("\"hidden\""));
+  QVERIFY(GiveUntil(frame, TGesture::Key, [&]() { return Eval(frame, QStringLiteral("window.keySeen")) == u"true"; }));
+  QCOMPARE(Fields(frame), QStringLiteral("\"novak|\""));
+}
+
+void TPasswordsTest::hiddenFormsGetNothing_data()
+{
+  QTest::addColumn<int>("row");
+  for (size_t row = 0; row < std::size(HiddenForms); ++row)
+    QTest::newRow(HiddenForms[row].Name) << int(row);
+}
+
+void TPasswordsTest::hiddenFormsGetNothing()
+{
+  QFETCH(int, row);
+  QVERIFY(SaveLogin(QStringLiteral("novak"), Password));
+  auto form = OpenWindow();
+  TRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TBrowserFrame *frame = ActiveFrame(*form);
+  FReports.Clear();
+  QVERIFY(Load(frame, URL(QStringLiteral("/hidden/%1").arg(row))));
+  // The fill of the page has run once anything of the sign-in reaches the server: a fill of the
+  // hidden form would have come with it.
+  QVERIFY(WaitUntil([&]() { return FReports.All().join(u' ').contains(u"novak"); }, PageTimeout));
+  QVERIFY(GiveUntil(frame, TGesture::Click, [&]() { return FReports.All().join(u' ').contains(Password); }));
+  // The reports travel on connections of their own, in any order.
+  const QString userOnly = QStringLiteral("hidden:|;shown:novak|");
+  const QString both = userOnly + Password;
+  const QStringList reports = FReports.All();
+  for (const QString &report : reports)
+    QVERIFY2(report == userOnly || report == both, qPrintable(report));
+  QVERIFY(reports.contains(userOnly));
+  QCOMPARE(Eval(frame, QStringLiteral("document.getElementById('huser').value + '|' + "
+                                      "document.getElementById('hpass').value")),
+           QStringLiteral("\"|\""));
+}
+
+void TPasswordsTest::formShownAfterLoadIsFilled_data()
+{
+  QTest::addColumn<int>("row");
+  QTest::addColumn<bool>("userAtOnce"); // else at the click, with the password
+  QTest::newRow(LateForms[0].Name) << 0 << true;
+  QTest::newRow(LateForms[1].Name) << 1 << false;
+}
+
+void TPasswordsTest::formShownAfterLoadIsFilled()
+{
+  QFETCH(int, row);
+  QFETCH(bool, userAtOnce);
+  QVERIFY(SaveLogin(QStringLiteral("novak"), Password));
+  auto form = OpenWindow();
+  TRY_VERIFY_WITH_TIMEOUT(ActiveFrame(*form), PageTimeout);
+  TBrowserFrame *frame = ActiveFrame(*form);
+  QVERIFY(Load(frame, URL(QStringLiteral("/later/%1").arg(row))));
+  TRY_COMPARE_WITH_TIMEOUT(Eval(frame, QString::fromUtf8(LateForms[row].Show)), QStringLiteral("\"shown\""),
+                           PageTimeout);
+  if (userAtOnce)
+    TRY_COMPARE_WITH_TIMEOUT(Fields(frame), QStringLiteral("\"novak|\""), PageTimeout);
+  QVERIFY(GiveUntil(frame, TGesture::Click, [&]() { return Fields(frame) == u"\"novak|" + Password + u'"'; }));
 }
 
 namespace {
@@ -488,7 +728,8 @@ int main(int argc, char **argv)
   ::dup2(errorOut, 2);
   ::close(errorOut);
   TLocalHttpServer https(certificates + u"/server.crt", certificates + u"/server.key");
-  AddPages(https.Server());
+  TReports reports;
+  AddPages(https.Server(), reports);
   https.Start();
   environment.Set("TARVO_MAKER_URL", https.URL(QStringLiteral("/Tarvo/")).toUtf8());
 
@@ -502,7 +743,7 @@ int main(int argc, char **argv)
   auto engine = std::make_unique<TWebEnvironment>(Folders::BankProfileFolder(0));
   int result = 0;
   {
-    TPasswordsTest test(https, *engine, errorFile);
+    TPasswordsTest test(https, reports, *engine, errorFile);
     result = QTest::qExec(&test, argc, argv);
   }
   engine.reset();

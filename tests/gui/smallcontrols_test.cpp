@@ -14,6 +14,7 @@
 #include "ui/uProgressForm.h"
 #include "ui/uShadowForm.h"
 #include "ui/uToast.h"
+#include "ui/uToolTipText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -123,6 +125,28 @@ private slots:
     // Drawn as markup, the tags would take no room.
     QVERIFY(toast->Label()->sizeHint().width() >= QFontMetrics(font).horizontalAdvance(message));
     QCOMPARE(toast->Label()->text(), message);
+  }
+
+  // Names from outside (a page title, a server's file name, a plugin's status) in the program's own
+  // labels and tool tips: the text as it is, never markup.
+  void textFromOutsideIsNeverMarkup()
+  {
+    const QString texts[] = {QStringLiteral("<b>x</b><img src=\"file:///etc/passwd\">.zip"),
+                             QStringLiteral("a & b <a href=x>c</a>"), QStringLiteral("řádek\n<i>druhý</i>")};
+    auto *form = new TProgressForm(MainWindow.get());
+    for (const QString &text : texts) {
+      QTextDocument shown;
+      shown.setHtml(ToolTipText::Plain(text));
+      QCOMPARE(shown.toPlainText(), text);
+      QVERIFY(Qt::mightBeRichText(ToolTipText::Plain(text)));
+
+      form->ShowIndeterminate(text, text, false);
+      for (const QLabel *label : {form->lblTitle, form->lblStatus}) {
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), text);
+      }
+    }
+    form->close();
   }
 
   void toastsAreCentredOverTheMainWindow()

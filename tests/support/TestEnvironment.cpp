@@ -20,6 +20,7 @@ TTestEnvironment::TTestEnvironment()
   Set(Marker, Root().toUtf8());
   Set("XDG_CONFIG_HOME", ConfigHome().toUtf8());
   Set("XDG_DATA_HOME", DataHome().toUtf8());
+  Set("XDG_CACHE_HOME", (FDir.path() + u"/cache").toUtf8());
   Set("TARVO_PROGRAMDATA", ProgramData().toUtf8());
   Set("HOME", Home().toUtf8());
   QDir().mkpath(Home());

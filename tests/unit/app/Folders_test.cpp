@@ -1,9 +1,16 @@
+#include "app/uAppSettings.h"
 #include "app/uFolders.h"
+#include "app/uPendingStorageClear.h"
+#include "app/uSharedFile.h"
+#include "support/FolderModes.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST(Folders, KnownFoldersComeFromTheEnvironment)
 {
@@ -38,6 +45,70 @@ TEST(Folders, CreateSwitchMakesEachFolderWithItsParents)
   Folders::SetCreateFolders(false);
   EXPECT_TRUE(QFileInfo(logs).isDir());
   EXPECT_TRUE(QFileInfo(plugin).isDir());
+}
+
+TEST(Folders, ProgramsOwnFoldersAreClosedToOthersAndTheKnownFoldersLeftAlone)
+{
+  TTestEnvironment environment;
+  TUsualUmask umask;
+  // The user's and the machine's folders, open to all; of the program's own, one left open by hand.
+  MakeFolderWithMode(environment.ConfigHome(), 0777);
+  MakeFolderWithMode(environment.ProgramData(), 0777);
+  MakeFolderWithMode(environment.ConfigHome() + u"/Dorvex/Tarvo", 0777);
+  MakeFolderWithMode(environment.ConfigHome() + u"/Dorvex", 0777);
+  const int homeMode = FileMode(environment.Home());
+  Folders::SetCreateFolders(true);
+  const QStringList returned = {Folders::RoamingDataFolder(), Folders::FaviconsFolder(),
+                                Folders::LocalDataFolder(),   Folders::DocumentsFolder(),
+                                Folders::SharedDataFolder(),  Folders::PluginsFolder(),
+                                Folders::PluginFolder(QStringLiteral("Demo")), Folders::LogsFolder(),
+                                Folders::TempFolder()};
+  Folders::SetCreateFolders(false);
+  QStringList own;
+  for (const QString &known : {environment.ConfigHome(), environment.DataHome(), environment.ProgramData()})
+    own << known + u"/Dorvex" << known + u"/Dorvex/Tarvo";
+  for (const QString &folder : own + returned)
+    EXPECT_EQ(FileMode(folder), 0700) << folder.toStdString();
+  EXPECT_EQ(FileMode(environment.ConfigHome()), 0777);
+  EXPECT_EQ(FileMode(environment.ProgramData()), 0777);
+  EXPECT_EQ(FileMode(environment.Home()), homeMode);
+}
+
+TEST(Folders, StoresMakeTheFoldersTheyWriteInPrivate)
+{
+  TTestEnvironment environment;
+  TUsualUmask umask;
+  const struct {
+    const char *Name;
+    std::function<void(const QString &AFolder)> Write;
+  } stores[] = {
+      {"settings",
+       [](const QString &AFolder) {
+         TUserSetup setup;
+         SetDefaultSettings(setup);
+         SaveSettings(setup, {true, 0, 0, 800, 600}, AFolder + u"/tarvo.setup");
+       }},
+      {"history and favorites",
+       [](const QString &AFolder) {
+         SaveSharedFile(
+             AFolder + u"/history.json", QStringLiteral("HISTORY"),
+             [](const QByteArray &, QString &) { return true; },
+             [](QIODevice &AOut) { return AOut.write("{}") == 2; });
+       }},
+      {"pending storage clear",
+       [](const QString &AFolder) {
+         QString error;
+         PendingStorageClear::Mark(AFolder, &error);
+       }},
+  };
+  for (const auto &store : stores) {
+    SCOPED_TRACE(store.Name);
+    const QString folder = environment.Root() + u'/' + QString::fromUtf8(store.Name) + u"/Dorvex/Tarvo";
+    store.Write(folder);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(FileMode(folder), 0700);
+    EXPECT_EQ(FileMode(QFileInfo(folder).path()), 0700);
+  }
 }
 
 TEST(Folders, ProgramDataFallsBackToAPerUserFolder)

@@ -2,6 +2,8 @@
 #include "app/uAppSettings.h"
 #include "app/uLogger.h"
 #include "browser/uBrowserFrame.h"
+#include "browser/uPopupBlockedBar.h"
+#include "browser/uPopupBlocker.h"
 #include "browser/uTarvoRouter.h"
 #include "engine/uFakeWebBrowser.h"
 #include "favicons/uFaviconCache.h"
@@ -15,6 +17,9 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QScreen>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,6 +210,7 @@ TEST_F(BrowserFrameTest, CompletedNavigationRaisesTheEventsInOrder)
   const std::vector<QString> expected = {
       "Loading",
       "NavigationStarting https://second.cz/",
+      "URLChanged", // committed
       "CanTranslate",
       // The history changes before the completion: it still names the page that was shown.
       "NavStateChanged",
@@ -222,6 +228,32 @@ TEST_F(BrowserFrameTest, CompletedNavigationRaisesTheEventsInOrder)
   EXPECT_EQ(Frame->SecurityState(), pssSecure);
 }
 
+TEST_F(BrowserFrameTest, ShownAddressIsWhatWasAskedForWhileItLoadsButAPagesTargetOnlyOnceCommitted)
+{
+  Ready();
+  Open(QStringLiteral("https://shown.cz/"));
+  const struct {
+    const char *Asked; // by the user or the program; none: the page started it
+    const char *Target;
+    const char *WhileLoading;
+  } cases[] = {
+      {"https://asked.cz/", "https://asked.cz/", "https://asked.cz/"},
+      {"asked.cz", "https://asked.cz/", "https://asked.cz/"},
+      {nullptr, "https://elsewhere.example/", "https://shown.cz/"},
+      // The page went somewhere else before the asked address started.
+      {"https://asked.cz/", "https://elsewhere.example/", "https://shown.cz/"},
+  };
+  for (const auto &test : cases) {
+    if (test.Asked)
+      Frame->Navigate(QString::fromUtf8(test.Asked));
+    Fake->OnNavigationStarting(QString::fromUtf8(test.Target));
+    EXPECT_EQ(Frame->ShownURL(), QString::fromUtf8(test.WhileLoading)) << test.Target;
+    // Never committed (no content, a download, stopped): the page shown stays.
+    Fake->OnNavigationCompleted(false);
+    EXPECT_EQ(Frame->ShownURL(), QStringLiteral("https://shown.cz/")) << test.Target;
+  }
+}
+
 TEST_F(BrowserFrameTest, FailedNavigationKeepsTheAddressAndShowsCertError)
 {
   Ready();
@@ -232,7 +264,7 @@ TEST_F(BrowserFrameTest, FailedNavigationKeepsTheAddressAndShowsCertError)
 
   Fake->SimulateNavigation(QStringLiteral("https://unreachable.cz/"), false);
   const std::vector<QString> expected = {"Loading", "NavigationStarting https://unreachable.cz/", "Loaded",
-                                         "SecurityChanged"};
+                                         "SecurityChanged", "URLChanged"};
   EXPECT_EQ(Events, expected);
   EXPECT_EQ(Frame->SecurityState(), pssCertError);
   EXPECT_EQ(Frame->CurrentURL(), QStringLiteral("https://shown.cz/"));
@@ -500,17 +532,94 @@ TEST_F(BrowserFrameTest, NewWindowWithEmptyAddressOrEmptyIgnoreListOrClosedTab)
   EXPECT_TRUE(NewWindows.isEmpty());
 }
 
-TEST_F(BrowserFrameTest, CloseRequestFollowsTheIgnoreList)
+TEST_F(BrowserFrameTest, PopupsWithoutTheUsersGestureAreBlockedUnlessTheSiteMayOpenThem)
+{
+  QTemporaryDir folder;
+  const QString istp = u"https://"_qs + AppConst::ISTPHost() + u"/list.aspx"_qs;
+  const struct {
+    QString Page;
+    const char *URL;
+    bool UserInitiated;
+    bool Opens;
+  } cases[] = {
+      {u"https://evil.example/"_qs, "https://evil.example/ad", false, false},
+      {u"https://evil.example/"_qs, "https://evil.example/ad", true, true},
+      {istp, "https://evil.example/list", false, true},
+      {MakerPage(), "https://evil.example/help", false, true},
+      // The program's own pages never open from a page, gesture or not.
+      {u"https://evil.example/"_qs, "tarvo://settings", true, false},
+      {u"https://evil.example/"_qs, "edge://settings", true, false},
+      {MakerPage(), "tarvo://settings", false, false},
+  };
+  for (const auto &test : cases) {
+    SetUp();
+    NewWindows.clear();
+    TPopupBlocker blocker(folder.filePath(u"PopupsAllowed-Bank0.txt"_qs));
+    Frame->PopupBlocker = &blocker;
+    Ready();
+    Open(test.Page);
+    Fake->SimulateNewWindow(QString::fromUtf8(test.URL), test.UserInitiated);
+    QCoreApplication::processEvents();
+    const auto *bar = Frame->findChild<TPopupBlockedBar *>();
+    const bool blocked = bar && !bar->isHidden();
+    EXPECT_EQ(NewWindows, test.Opens ? QStringList{QString::fromUtf8(test.URL)} : QStringList())
+        << test.Page.toStdString() << " -> " << test.URL;
+    // The notice says a popup was blocked; a refused internal address is not one to allow.
+    EXPECT_EQ(blocked, !test.Opens && !QString::fromUtf8(test.URL).contains(u"://settings"))
+        << test.Page.toStdString() << " -> " << test.URL;
+  }
+}
+
+TEST_F(BrowserFrameTest, AllowingASiteOpensWhatItTriedAndIsRememberedForTheBank)
+{
+  QTemporaryDir folder;
+  const QString list = folder.filePath(u"PopupsAllowed-Bank0.txt"_qs);
+  auto blocker = std::make_unique<TPopupBlocker>(list);
+  Frame->PopupBlocker = blocker.get();
+  Ready();
+  Open(u"https://shop.example:8443/a"_qs);
+  for (int i = 0; i < 20; ++i)
+    Fake->SimulateNewWindow(u"https://ads.example/%1"_qs.arg(i), false);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(NewWindows.isEmpty());
+  auto *bar = Frame->findChild<TPopupBlockedBar *>();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->lblText->text(), u"Vyskakovací okno bylo zablokováno"_qs);
+  EXPECT_EQ(bar->btnAllow->text(), u"Povolit pro tento web"_qs);
+
+  bar->btnAllow->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(bar->isHidden());
+  // The latest few of a flood, not all of them.
+  ASSERT_EQ(NewWindows.size(), 8);
+  EXPECT_EQ(NewWindows.last(), u"https://ads.example/19"_qs);
+  EXPECT_EQ(FileMode(list), 0600);
+
+  // Another page of the same site, after a restart of the bank, opens at once; another site does not.
+  blocker = std::make_unique<TPopupBlocker>(list);
+  EXPECT_TRUE(blocker->Allows(u"https://shop.example:8443/b?x=1"_qs));
+  EXPECT_FALSE(blocker->Allows(u"https://shop.example/b"_qs));
+  EXPECT_FALSE(blocker->Allows(u"http://shop.example:8443/b"_qs));
+}
+
+TEST_F(BrowserFrameTest, CloseRequestFollowsTheIgnoreListAndWhoOpenedTheTab)
 {
   const struct {
     const char *LastURL;
     bool ListEmptied;
+    bool OpenedByPage;
+    bool Requested;
     int CloseRequests;
   } cases[] = {
-      {"https://istp.cz/list.aspx", false, 1},
-      {"https://istp.cz/InspectionProtocolPrintPdf.aspx?id=5", false, 0},
-      {"https://istp.cz/InspectionProtocolPrintPdf.aspx?id=5", true, 1},
-      {"https://istp.cz/x.aspx?InspectionProtocolPrintPdf.aspx", false, 1},
+      {"https://istp.cz/list.aspx", false, true, true, 1},
+      // A tab the user opened is not the page's to close.
+      {"https://istp.cz/list.aspx", false, false, false, 0},
+      // The print page waits for its document, whoever opened the tab.
+      {"https://istp.cz/InspectionProtocolPrintPdf.aspx?id=5", false, false, true, 0},
+      {"https://istp.cz/InspectionProtocolPrintPdf.aspx?id=5", false, true, true, 0},
+      {"https://istp.cz/InspectionProtocolPrintPdf.aspx?id=5", true, true, true, 1},
+      {"https://istp.cz/InspectionProtocolPrintPdf.aspx?id=5", true, false, false, 0},
+      {"https://istp.cz/x.aspx?InspectionProtocolPrintPdf.aspx", false, true, true, 1},
   };
   for (const auto &test : cases) {
     SetUp();
@@ -518,11 +627,13 @@ TEST_F(BrowserFrameTest, CloseRequestFollowsTheIgnoreList)
       UserSetup().System.IgnoreCloseURL.Clear();
     CloseRequests = 0;
     Ready();
+    if (test.OpenedByPage)
+      Frame->SetOpenedByPage();
     Open(QString::fromUtf8(test.LastURL));
     EXPECT_FALSE(Frame->CloseRequested());
     Fake->SimulateWindowClose();
-    EXPECT_TRUE(Frame->CloseRequested()) << test.LastURL;
-    EXPECT_EQ(CloseRequests, test.CloseRequests) << test.LastURL;
+    EXPECT_EQ(Frame->CloseRequested(), test.Requested) << test.LastURL << ' ' << test.OpenedByPage;
+    EXPECT_EQ(CloseRequests, test.CloseRequests) << test.LastURL << ' ' << test.OpenedByPage;
   }
 }
 
@@ -867,15 +978,17 @@ TEST_F(BrowserFrameTest, PageScripts)
   Frame->ShowWaiting(QStringLiteral("Čekejte prosím..."));
   Frame->HideWaiting();
   Frame->SelectSection(QStringLiteral("o\"aplikaci"));
+  EXPECT_EQ(ScriptTexts(),
+            (QStringList{QStringLiteral("showToast('Nastavení bylo úspěšně uloženo', 'info', 3);"),
+                         QStringLiteral("showWaiting('Čekejte prosím...');"), QStringLiteral("hideWaiting();"),
+                         QStringLiteral("selectSection(\"o\\\"aplikaci\");")}));
+  // Translating opens the program's own window, whatever the page's popups may do.
+  Open(QStringLiteral("https://a.cz/x?q=1&r=2"));
   Frame->TranslatePage();
   qunsetenv("TARVO_TRANSLATE_HOST");
-  EXPECT_EQ(
-      ScriptTexts(),
-      (QStringList{QStringLiteral("showToast('Nastavení bylo úspěšně uloženo', 'info', 3);"),
-                   QStringLiteral("showWaiting('Čekejte prosím...');"), QStringLiteral("hideWaiting();"),
-                   QStringLiteral("selectSection(\"o\\\"aplikaci\");"),
-                   QStringLiteral("window.open(\"https://translate.example/translate?u=\" + "
-                                  "encodeURIComponent(location.href));")}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(NewWindows,
+            QStringList{QStringLiteral("https://translate.example/translate?u=https%3A%2F%2Fa.cz%2Fx%3Fq%3D1%26r%3D2")});
 
   Fake->CompleteScript(0, QStringLiteral("null"));
   EXPECT_EQ(ScriptResults, QStringList{QStringLiteral("0 null 0")});

@@ -149,7 +149,8 @@ TEST_F(DocumentDownloads, AnInterruptedDocumentIsNeitherProcessedNorShownAndTheT
   EXPECT_TRUE(Opened.isEmpty());
   EXPECT_EQ(CloseRequests, 0);
   EXPECT_FALSE(Frame->ProtocolDownloadActive()) << "no waiting for a document that never comes";
-  // A page that closes itself now closes at once.
+  // A page that closes itself (in a tab a page opened) now closes at once.
+  Frame->SetOpenedByPage();
   Fake->SimulateNavigation(QStringLiteral("https://istp.test/other"));
   Fake->SimulateWindowClose();
   EXPECT_EQ(CloseRequests, 1);

@@ -4,7 +4,7 @@
 
 #include "app/SegoeFonts.h"
 #include "support/EventWait.h"
-#include "support/LocalHttpServer.h"
+#include "support/FolderModes.h"
 #include "support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -14,19 +14,13 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -345,6 +339,19 @@ TEST_F(FaviconTest, DiskCacheNamesFilesBySha1OfTheAddressKey)
   EXPECT_TRUE(QDir(nested).exists());
 }
 
+TEST_F(FaviconTest, DiskCacheFolderIsPrivate)
+{
+  TUsualUmask umask;
+  const QString made = FDir.filePath(QStringLiteral("made/Favicons"));
+  const QString open = FDir.filePath(QStringLiteral("open/Favicons"));
+  QDir().mkpath(open);
+  QFile::setPermissions(open, QFileDevice::Permissions(0x7777));
+  TFaviconDiskCache createdHere(made);
+  TFaviconDiskCache openBefore(open);
+  EXPECT_EQ(FileMode(made), 0700);
+  EXPECT_EQ(FileMode(open), 0700);
+}
+
 TEST_F(FaviconTest, DiskCacheSaveTable)
 {
   struct TCase {
@@ -443,187 +450,7 @@ TEST_F(FaviconTest, PreloadBringsBackIconsOfEarlierRuns)
   EXPECT_EQ(pendingImages.Count(), 2); // the two built-in icons only
 }
 
-// ---- downloads ----
-
-namespace {
-
-// Serves a PNG, an HTML page, a failure and a PNG that waits to be released; counts requests.
-class TIconServer {
-public:
-  TIconServer()
-  {
-    auto &server = FServer.Server();
-    // One request per connection: a client that keeps its connection open would hold up the stop.
-    server.set_keep_alive_max_count(1);
-    server.Get("/icon.png", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
-      Count(ARequest);
-      const QByteArray png = Png(16);
-      AResponse.set_content(png.toStdString(), "image/png");
-    });
-    server.Get("/page.html", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
-      Count(ARequest);
-      AResponse.set_content("<html><body>page</body></html>", "text/html");
-    });
-    server.Get("/missing.png", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
-      Count(ARequest);
-      AResponse.status = 404;
-      AResponse.set_content(Png(16).toStdString(), "image/png");
-    });
-    server.Get("/slow.png", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
-      Count(ARequest);
-      std::unique_lock<std::mutex> lock(FMutex);
-      FReleased.wait_for(lock, std::chrono::seconds(20), [this]() { return FRelease; });
-      ++FAnswered[ARequest.path];
-      AResponse.set_content(Png(16).toStdString(), "image/png");
-    });
-    FServer.Start();
-  }
-  ~TIconServer() { Release(); }
-
-  QString URL(const char *APath) const { return FServer.URL(QString::fromLatin1(APath)); }
-  int Requests(const std::string &APath)
-  {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FRequests[APath];
-  }
-  int Answered(const std::string &APath)
-  {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FAnswered[APath];
-  }
-  void Release()
-  {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FRelease = true;
-    FReleased.notify_all();
-  }
-
-private:
-  void Count(const httplib::Request &ARequest)
-  {
-    std::lock_guard<std::mutex> lock(FMutex);
-    ++FRequests[ARequest.path];
-  }
-
-  std::mutex FMutex;
-  std::condition_variable FReleased;
-  bool FRelease = false;
-  std::map<std::string, int> FRequests;
-  std::map<std::string, int> FAnswered;
-  TLocalHttpServer FServer; // stopped first, while the handlers' state still exists
-};
-
-bool WaitForFetches(const TFaviconCache &ACache)
-{
-  return WaitUntil([&]() { return ACache.RunningFetches() == 0; }, 30000);
-}
-
-// Names of this process's threads as the system knows them.
-QStringList ThreadNames()
-{
-  QStringList names;
-  for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-    names << QString::fromUtf8(ReadFileBytes(u"/proc/self/task/" + task + u"/comm")).trimmed();
-  return names;
-}
-
-} // namespace
-
-TEST_F(FaviconTest, FetchTakesAPngOnceAndSendsOneRequestPerAddress)
-{
-  TIconServer server;
-  const QString url = server.URL("/icon.png");
-  FCache->FetchAsync(url);
-  FCache->FetchAsync(u"  " + url + u" "); // the same address key
-  ASSERT_TRUE(WaitForFetches(*FCache));
-  ASSERT_TRUE(WaitUntil([&]() { return !FReady.isEmpty(); }, 20000));
-  EXPECT_EQ(server.Requests("/icon.png"), 1);
-  ASSERT_EQ(FReady.size(), 1);
-  EXPECT_EQ(FReady[0].URL.trimmed(), url);
-  EXPECT_EQ(FReady[0].Index, 2);
-  EXPECT_TRUE(FReady[0].OnMainThread);
-  EXPECT_EQ(FCache->GetIconIndex(url), 2);
-  const std::optional<TFaviconEntry> entry = FCache->FindEntry(FaviconKeys::AddressKey(url));
-  ASSERT_TRUE(entry);
-  EXPECT_EQ(entry->Scope, TFaviconScope::fsDomain);
-  EXPECT_TRUE(CacheFiles().isEmpty()); // downloads are not written to disk
-
-  FCache->FetchAsync(url);
-  ASSERT_TRUE(WaitForFetches(*FCache));
-  EXPECT_EQ(server.Requests("/icon.png"), 1);
-}
-
-TEST_F(FaviconTest, FetchOfPagesAndFailuresLeavesAMarkerAndIsNotRepeated)
-{
-  TIconServer server;
-  for (const char *path : {"/page.html", "/missing.png"}) {
-    const QString url = server.URL(path);
-    FCache->FetchAsync(url);
-    FCache->FetchAsync(url);
-    ASSERT_TRUE(WaitForFetches(*FCache));
-    FCache->FetchAsync(url);
-    ASSERT_TRUE(WaitForFetches(*FCache));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(server.Requests(path), 1) << path;
-    EXPECT_EQ(FCache->GetIconIndex(url), -1) << path;
-    const std::optional<TFaviconEntry> marker = FCache->FindEntry(FaviconKeys::AddressKey(url));
-    ASSERT_TRUE(marker) << path;
-    EXPECT_EQ(marker->ImageIndex, -1);
-    EXPECT_EQ(marker->Scope, TFaviconScope::fsDomain);
-  }
-  // Nothing listens here: the request fails and the marker stays as well.
-  const QString refused = QStringLiteral("http://127.0.0.1:9/favicon.png");
-  FCache->FetchAsync(refused);
-  ASSERT_TRUE(WaitForFetches(*FCache));
-  EXPECT_EQ(FCache->FindEntry(FaviconKeys::AddressKey(refused)).value_or(TFaviconEntry{5}).ImageIndex, -1);
-  EXPECT_TRUE(FReady.isEmpty());
-  EXPECT_EQ(FImages.Count(), 2);
-}
-
-TEST_F(FaviconTest, FetchDoesNotAskAgainForAnAddressWithAnIcon)
-{
-  TIconServer server;
-  const QString url = server.URL("/icon.png");
-  FCache->EnqueueFromWebView(url, Png(16));
-  FCache->FetchAsync(url);
-  // An entry under the path key counts too.
-  FCache->SetUserIcon(QStringLiteral("127.0.0.1/dir/"), Png(16));
-  FCache->FetchAsync(server.URL("/dir/icon.png"));
-  ASSERT_TRUE(WaitForFetches(*FCache));
-  EXPECT_EQ(server.Requests("/icon.png"), 0);
-  EXPECT_EQ(server.Requests("/dir/icon.png"), 0);
-}
-
-TEST_F(FaviconTest, FetchDecidesOnTheCallingThreadAndQueuesEachAddressOnce)
-{
-  TIconServer server;
-  const QString url = server.URL("/slow.png");
-  FCache->SetUserIcon(QStringLiteral("127.0.0.1/dir/"), Png(16));
-  struct TCase {
-    QString URL;
-    int Running; // downloads queued after the call, before any event is processed
-  };
-  const TCase cases[] = {
-      {url, 1},
-      {u"  " + url + u" ", 1},                // the same address key
-      {url.toUpper(), 1},                     // again
-      {server.URL("/dir/icon.png"), 1},       // its directory has an icon
-      {server.URL("/other.png"), 2},
-  };
-  for (const TCase &c : cases) {
-    FCache->FetchAsync(c.URL);
-    EXPECT_EQ(FCache->RunningFetches(), c.Running) << c.URL.toStdString();
-    if (!c.URL.contains(u"/dir/")) {
-      const std::optional<TFaviconEntry> marker = FCache->FindEntry(FaviconKeys::AddressKey(c.URL));
-      ASSERT_TRUE(marker) << c.URL.toStdString();
-      EXPECT_EQ(marker->ImageIndex, -1);
-    }
-  }
-  server.Release();
-  ASSERT_TRUE(WaitForFetches(*FCache));
-  EXPECT_EQ(server.Requests("/slow.png"), 1);
-  EXPECT_EQ(server.Requests("/dir/icon.png"), 0);
-}
+// ---- equal icons ----
 
 TEST_F(FaviconTest, KnownIconsAddNoImageAndRewriteNoFile)
 {
@@ -665,9 +492,8 @@ TEST_F(FaviconTest, KnownIconsAddNoImageAndRewriteNoFile)
   }
 }
 
-TEST_F(FaviconTest, IconsOfEarlierRunsAndDownloadsShareEqualImages)
+TEST_F(FaviconTest, IconsOfEarlierRunsAndPagesShareEqualImages)
 {
-  TIconServer server;
   const QString page = QStringLiteral("https://icon.example/");
   FCache->EnqueueFromWebView(page, Png(16));
   FCache.reset();
@@ -685,36 +511,12 @@ TEST_F(FaviconTest, IconsOfEarlierRunsAndDownloadsShareEqualImages)
   EXPECT_EQ(images.Count(), 3);
   EXPECT_EQ(QFileInfo(file.fileName()).lastModified(), old);
 
-  // A download of the same picture takes the same image.
+  // Another page with the same picture takes the same image.
   int ready = -1;
   restarted.OnReady = [&](const QString &, int AIndex) { ready = AIndex; };
-  restarted.FetchAsync(server.URL("/icon.png"));
-  ASSERT_TRUE(WaitUntil([&]() { return ready >= 0; }, 20000));
+  const QString other = QStringLiteral("https://other.example/");
+  restarted.EnqueueFromWebView(other, Png(16));
   EXPECT_EQ(ready, 2);
+  EXPECT_EQ(restarted.GetIconIndex(other), 2);
   EXPECT_EQ(images.Count(), 3);
-}
-
-TEST_F(FaviconTest, DestroyingTheCacheAbortsDownloadsInFlightAndEndsTheirThread)
-{
-  TIconServer server;
-  FCache->FetchAsync(server.URL("/slow.png"));
-  FCache->FetchAsync(server.URL("/slow.png?another"));
-  ASSERT_TRUE(WaitUntil([&]() { return server.Requests("/slow.png") == 2; }, 20000));
-  const QStringList before = ThreadNames();
-  const auto downloadThreads = [](const QStringList &ANames) {
-    return ANames.filter(QRegularExpression(QStringLiteral("^favicon down"))).size();
-  };
-  ASSERT_EQ(downloadThreads(before), 1) << before.join(u',').toStdString();
-
-  FCache.reset();
-  // It did not wait for the answers: the server still holds them back.
-  EXPECT_EQ(server.Answered("/slow.png"), 0);
-  // The worker was joined; its system thread ends a moment later (past the point a join waits
-  // for), while the server still holds the answers.
-  EXPECT_TRUE(WaitUntil([&]() { return downloadThreads(ThreadNames()) == 0; }, 10000));
-  EXPECT_EQ(server.Answered("/slow.png"), 0);
-  server.Release();
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(FReady.isEmpty());
-  EXPECT_EQ(FImages.Count(), 2);
 }

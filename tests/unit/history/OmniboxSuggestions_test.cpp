@@ -4,7 +4,7 @@
 #include "history/uHistoryManager.h"
 #include "history/uOmniboxSuggestions.h"
 
-#include "support/EventWait.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -12,10 +12,23 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <mutex>
 #include <vector>
 
 namespace {
+
+QByteArray Png(Qt::GlobalColor AColour)
+{
+  QImage icon(16, 16, QImage::Format_ARGB32);
+  icon.fill(AColour);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  icon.save(&buffer, "PNG");
+  return png;
+}
 
 QStringList Texts(const QList<TOmniboxSuggestion> &ARows)
 {
@@ -94,33 +107,50 @@ TEST_F(OmniboxSuggestionsTest, CommandRows)
   EXPECT_FALSE(ShowsFavicon(rows[0]));
 }
 
-TEST_F(OmniboxSuggestionsTest, HistoryRowsTakeCachedIconsOrAskForOne)
+TEST_F(OmniboxSuggestionsTest, HistoryRowsShowStoredIconsAndAskThePagesForNothing)
 {
+  // Every address it is asked for, answered with an icon.
+  QStringList asked;
+  std::mutex askedLock;
+  TLocalHttpServer server;
+  server.Server().Get(".*", [&](const httplib::Request &ARequest, httplib::Response &AResponse) {
+    std::lock_guard<std::mutex> lock(askedLock);
+    asked << QString::fromStdString(ARequest.path);
+    AResponse.set_content(Png(Qt::blue).toStdString(), "image/png");
+  });
+  server.Start();
+
   TTestEnvironment environment;
+  const QString folder = environment.Root() + u"/favicons";
+  const QString seznam = QStringLiteral("https://www.seznam.cz/");
+  {
+    // The engine delivered the page's icon in an earlier run.
+    TImageList images;
+    TFaviconCache earlier(&images, folder);
+    earlier.EnqueueFromWebView(seznam, Png(Qt::red));
+  }
   TImageList images;
-  TFaviconCache cache(&images, environment.Root() + u"/favicons");
-  QImage icon(16, 16, QImage::Format_ARGB32);
-  icon.fill(Qt::red);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  icon.save(&buffer, "PNG");
-  cache.SetUserIcon(QStringLiteral("https://www.seznam.cz/"), png);
-  const int seznamIcon = cache.GetIconIndex(QStringLiteral("https://www.seznam.cz/"));
-  ASSERT_GE(seznamIcon, 0);
-  ASSERT_NE(seznamIcon, cache.DefaultPageIconIndex());
+  TFaviconCache cache(&images, folder);
+  cache.SetUserIcon(QStringLiteral("https://docs.example.org/Settings/"), Png(Qt::green));
+  const QString visited = server.URL(QStringLiteral("/visited"));
+  const QString file = QStringLiteral("file:///tmp/visited.html");
+  History.Add(visited, QStringLiteral("Local"));
+  History.Add(file, QStringLiteral("File"));
 
-  // Nothing listens on the discard port, so the fetch ends at once without an icon.
-  const QString unknown = QStringLiteral("http://127.0.0.1:9/visited");
-  History.Add(unknown, QStringLiteral("Local"));
-
-  EXPECT_EQ(BuildHistorySuggestions(&History, &cache, QStringLiteral("seznam")).value(0).IconIndex,
-            seznamIcon);
-  EXPECT_EQ(BuildHistorySuggestions(&History, &cache, QStringLiteral("127.0.0.1")).value(0).IconIndex,
-            cache.DefaultPageIconIndex());
-  TRY_COMPARE_WITH_TIMEOUT(cache.RunningFetches(), 0, 20000);
-  EXPECT_TRUE(cache.FindEntry(FaviconKeys::AddressKey(unknown)).has_value())
-      << "the cache was asked for the icon";
+  const int seznamIcon = BuildHistorySuggestions(&History, &cache, QStringLiteral("seznam")).value(0).IconIndex;
+  EXPECT_GE(seznamIcon, 0);
+  EXPECT_NE(seznamIcon, cache.DefaultPageIconIndex()) << "the stored icon comes back from disk";
+  EXPECT_EQ(BuildHistorySuggestions(&History, &cache, QStringLiteral("Settings")).value(0).IconIndex,
+            cache.GetIconIndex(QStringLiteral("https://docs.example.org/Settings/")));
+  EXPECT_NE(cache.GetIconIndex(QStringLiteral("https://docs.example.org/Settings/")), cache.DefaultPageIconIndex());
+  for (const QString &text : {QStringLiteral("127.0.0.1"), QStringLiteral("visited"), QStringLiteral("example.cz")}) {
+    for (const TOmniboxSuggestion &row : BuildHistorySuggestions(&History, &cache, text))
+      EXPECT_EQ(row.IconIndex, cache.DefaultPageIconIndex()) << row.URL.toStdString();
+  }
+  EXPECT_FALSE(cache.FindEntry(FaviconKeys::AddressKey(visited)).has_value());
+  EXPECT_FALSE(cache.FindEntry(FaviconKeys::AddressKey(file)).has_value());
+  std::lock_guard<std::mutex> lock(askedLock);
+  EXPECT_TRUE(asked.isEmpty()) << asked.join(u' ').toStdString();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/uOriginList.h"
 #include "passwords/uPasswordOrigin.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(PasswordOrigin, OriginAndEligibilityOfAddresses)
 {
   for (const TOriginCase &c : OriginCases) {
     SCOPED_TRACE(c.URL);
-    EXPECT_EQ(PasswordOrigin::Of(QString::fromLatin1(c.URL)), QString::fromLatin1(c.Origin));
+    EXPECT_EQ(TOriginList::OriginOf(QString::fromLatin1(c.URL)), QString::fromLatin1(c.Origin));
     EXPECT_EQ(PasswordOrigin::IsEligible(QString::fromLatin1(c.URL)), c.Eligible);
   }
 }

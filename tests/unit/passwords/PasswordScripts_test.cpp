@@ -10,7 +10,7 @@ namespace {
 // its JSON literal.
 QJsonArray FillArguments(const QString &AScript)
 {
-  const QString prefix = QStringLiteral("fill.apply(null, ");
+  const QString prefix = QStringLiteral(".apply(null, ");
   const qsizetype start = AScript.indexOf(prefix);
   if (start < 0 || !AScript.endsWith(u");"))
     return {};
@@ -28,17 +28,18 @@ TEST(PasswordScripts, FillScriptCarriesEveryTextUnchanged)
                              QStringLiteral("\"); window.stolen = true; (\""),
                              QStringLiteral("čeština žluťoučký kůň"),
                              QString()};
-  for (const QString &text : texts) {
-    SCOPED_TRACE(text.toStdString());
-    const QString script = PasswordScripts::FillScript(QStringLiteral("https://bank.example"), text, text);
-    const QJsonArray arguments = FillArguments(script);
-    ASSERT_EQ(arguments.size(), 3);
-    EXPECT_EQ(arguments[0].toString(), QStringLiteral("https://bank.example"));
-    EXPECT_EQ(arguments[1].toString(), text);
-    EXPECT_EQ(arguments[2].toString(), text);
-    // Nothing but the one call: no line of its own for a text to end the statement on.
-    EXPECT_FALSE(script.contains(u'\n'));
-  }
+  for (const auto fillScript : {PasswordScripts::FillScript, PasswordScripts::ChosenFillScript})
+    for (const QString &text : texts) {
+      SCOPED_TRACE(text.toStdString());
+      const QString script = fillScript(QStringLiteral("https://bank.example"), text, text);
+      const QJsonArray arguments = FillArguments(script);
+      ASSERT_EQ(arguments.size(), 3);
+      EXPECT_EQ(arguments[0].toString(), QStringLiteral("https://bank.example"));
+      EXPECT_EQ(arguments[1].toString(), text);
+      EXPECT_EQ(arguments[2].toString(), text);
+      // Nothing but the one call: no line of its own for a text to end the statement on.
+      EXPECT_FALSE(script.contains(u'\n'));
+    }
 }
 
 TEST(PasswordScripts, PageScriptIsBuiltIn)

@@ -170,7 +170,7 @@ TEST_F(TabPasswordsTest, SettingsOffAndNeverListKeepQuiet)
   tab->OnProgramMessage(QStringLiteral("submit"), SubmitData("alice", "pw2"), LoginPage);
   EXPECT_FALSE(BarShown(1));
   // Kept for the next start.
-  EXPECT_TRUE(TNeverSaveList(Folder.filePath(QStringLiteral("never.txt"))).Contains(Bank));
+  EXPECT_TRUE(TOriginList(Folder.filePath(QStringLiteral("never.txt"))).Contains(Bank));
 }
 
 TEST_F(TabPasswordsTest, MissingPasswordServiceIsToldOncePerProcess)
@@ -188,6 +188,15 @@ TEST_F(TabPasswordsTest, MissingPasswordServiceIsToldOncePerProcess)
   second->OnProgramMessage(QStringLiteral("submit"), SubmitData("bob", "pw"), LoginPage);
   EXPECT_FALSE(BarShown(0));
   EXPECT_FALSE(BarShown(1));
+}
+
+// The function of the page script a fill script calls: "fill" lets the password wait for the user,
+// "fillChosen" does not.
+QString FillFunction(const QString &AScript)
+{
+  const QString prefix = QStringLiteral("window.tarvoPasswords.");
+  const qsizetype start = AScript.indexOf(prefix) + prefix.size();
+  return AScript.mid(start, AScript.indexOf(u".apply(", start) - start);
 }
 
 // The fill script of a run, as its three texts.
@@ -213,6 +222,7 @@ TEST_F(TabPasswordsTest, FormOfASavedSiteIsFilledOnlyWithAutofillOn)
   on->OnProgramMessage(QStringLiteral("form"), FormData, LoginPage);
   ASSERT_EQ(on->ProgramScriptRuns.size(), 1);
   EXPECT_EQ(FillTexts(on->ProgramScriptRuns[0]), (QStringList{Bank, "bob", "pw"}));
+  EXPECT_EQ(FillFunction(on->ProgramScriptRuns[0]), QStringLiteral("fill"));
   EXPECT_TRUE(Parts[1]->ShowsKeyIcon());
 
   // Gone elsewhere: the icon goes with the site.
@@ -235,6 +245,8 @@ TEST_F(TabPasswordsTest, SeveralSavedSignInsOfferAChooser)
   rows[1]->click();
   ASSERT_EQ(tab->ProgramScriptRuns.size(), 1);
   EXPECT_EQ(FillTexts(tab->ProgramScriptRuns[0]), (QStringList{Bank, "bob", "pb"}));
+  // Choosing is the user's act: the password need not wait.
+  EXPECT_EQ(FillFunction(tab->ProgramScriptRuns[0]), QStringLiteral("fillChosen"));
 }
 
 TEST_F(TabPasswordsTest, RemovingASavedLoginTellsTheLists)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -134,10 +135,62 @@ TEST_F(LocalMessenger, FolderFallsBackToAPerUserTemporaryFolder)
   QTemporaryDir temp;
   FEnvironment.Set("TMPDIR", QFile::encodeName(temp.path()));
   const QString expected = temp.path() + u"/dorvex-tarvo-" + QString::number(::getuid());
+  FEnvironment.Set("XDG_CACHE_HOME", "");
   for (const char *runtime : {"", "relative/run"}) {
     FEnvironment.Set("XDG_RUNTIME_DIR", runtime);
     EXPECT_EQ(MessengerFolder::Path(), expected) << runtime;
     EXPECT_EQ(ModeOf(expected) & 07777, mode_t(0700));
+  }
+}
+
+TEST_F(LocalMessenger, TemporaryFolderTakenFirstGivesWayToOneInTheUsersCache)
+{
+  FEnvironment.Set("XDG_RUNTIME_DIR", "");
+  FEnvironment.Set("XDG_CACHE_HOME", "");
+  const QString cache = FEnvironment.Home() + u"/.cache/dorvex-tarvo";
+  // Another user's folder stands in as one open to all (a test may run as root) or as a link.
+  const struct {
+    const char *Name;
+    std::function<void(const QString &APath, const QString &AElsewhere)> Make;
+  } takers[] = {
+      {"open to all",
+       [](const QString &APath, const QString &) {
+         QDir().mkdir(APath);
+         ::chmod(QFile::encodeName(APath).constData(), 0777);
+       }},
+      {"a link", [](const QString &APath, const QString &AElsewhere) { QFile::link(AElsewhere, APath); }},
+      {"a file", [](const QString &APath, const QString &) { WriteFileBytes(APath, "x"); }},
+  };
+  for (const auto &taker : takers) {
+    SCOPED_TRACE(taker.Name);
+    QTemporaryDir temp;
+    QTemporaryDir elsewhere;
+    FEnvironment.Set("TMPDIR", QFile::encodeName(temp.path()));
+    const QString shared = temp.path() + u"/dorvex-tarvo-" + QString::number(::getuid());
+    const mode_t elsewhereMode = ModeOf(elsewhere.path());
+    taker.Make(shared, elsewhere.path());
+    const mode_t sharedMode = ModeOf(shared);
+    QString error;
+    EXPECT_EQ(MessengerFolder::Path(&error), cache) << error.toStdString();
+    EXPECT_EQ(ModeOf(cache) & 07777, mode_t(0700));
+    EXPECT_EQ(ModeOf(shared), sharedMode) << "the other user's folder stays as it is";
+    EXPECT_EQ(ModeOf(elsewhere.path()), elsewhereMode);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+
+    // The shared name free again: the processes of the user still meet in the cache, the program
+    // and the tool alike.
+    QFile::remove(shared);
+    QDir().rmdir(shared);
+    TLocalMessenger window;
+    ASSERT_TRUE(window.Open(QStringLiteral("TfrmTarvo"), &error)) << error.toStdString();
+    window.OnQueryBank = [&window](qint64 ABank) { return ABank == 1 ? qint64(window.Identifier()) : 0; };
+    EXPECT_EQ(window.EndpointPath(), cache + u'/' + MessengerFolder::FileName(u"TfrmTarvo"_qs, window.Identifier()));
+    TTool tool({QStringLiteral("find"), QStringLiteral("1")});
+    EXPECT_EQ(tool.Finish(), 0) << tool.Err.toStdString();
+    EXPECT_EQ(tool.Out, QString::number(window.Identifier()) + u'\n');
+    EXPECT_FALSE(QFileInfo::exists(shared));
+    window.Close();
+    QDir(cache).removeRecursively();
   }
 }
 

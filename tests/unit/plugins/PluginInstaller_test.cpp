@@ -25,10 +25,13 @@
 #include <httplib.h>
 #include <zip.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -124,6 +127,35 @@ struct TOutcome {
   QString Message;
 };
 
+// The names made in a folder (files created or linked there) since the object was made.
+class TNamesCreated {
+public:
+  explicit TNamesCreated(const QString &AFolder) : FNotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+  {
+    EXPECT_GE(::inotify_add_watch(FNotify, QFile::encodeName(AFolder).constData(), IN_CREATE), 0);
+  }
+  ~TNamesCreated() { ::close(FNotify); }
+  TNamesCreated(const TNamesCreated &) = delete;
+  TNamesCreated &operator=(const TNamesCreated &) = delete;
+
+  QStringList Names() const
+  {
+    QStringList names;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t size;
+    while ((size = ::read(FNotify, buffer, sizeof buffer)) > 0)
+      for (ssize_t at = 0; at < size;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+        names << QFile::decodeName(event->len ? event->name : "");
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    return names;
+  }
+
+private:
+  int FNotify;
+};
+
 TPluginInstaller::TOptions TestOptions()
 {
   TPluginInstaller::TOptions options;
@@ -140,6 +172,8 @@ protected:
       : Log(Environment.Root()), Plugins(Environment.ProgramData() + u"/Plugins"), Host(Plugins.PluginsFolder()),
         Installer(&Host, TempFolder(), TestOptions())
   {
+    // The program-data root is checked before loading: private to its owner whatever the umask.
+    QFile::setPermissions(Environment.ProgramData(), QFile::permissions(Folder()));
     Http.Server().Get(R"(/p/(.+))", [this](const httplib::Request &ARequest, httplib::Response &AResponse) {
       std::lock_guard<std::mutex> lock(FServedLock);
       const auto found = FServed.find(ARequest.matches[1].str());
@@ -435,6 +469,31 @@ TEST_F(PluginInstall, AFailedUpdateLeavesTheOldPluginLoadedWithItsFiles)
     EXPECT_EQ(lines.contains(u"PLUGIN | UNLOAD | " + file), test.Unloaded) << lines.join(u'\n').toStdString();
   }
   EXPECT_FALSE(Log.Lines().filter(QStringLiteral("PLUGIN | RESTORED | cz.dorvex.test")).isEmpty());
+}
+
+TEST_F(PluginInstall, ThePackageIsCheckedAndUnpackedFromTheFileItWasWrittenToNotByItsName)
+{
+  TOutcome outcome;
+  Start(Serve(GoodPackage()), outcome);
+  // Someone who may write to the temporary folder puts another package where the download went,
+  // when it has a name there at all.
+  TNamesCreated created(TempFolder());
+  const QStringList downloads = QDir(TempFolder()).entryList(QDir::Files);
+  if (!downloads.isEmpty()) {
+    const QString other = Environment.Root() + u"/other.zip";
+    WriteFileBytes(other, GoodPackage(QStringLiteral("6.6.6")));
+    ASSERT_EQ(std::rename(QFile::encodeName(other).constData(),
+                          QFile::encodeName(TempFolder() + u'/' + downloads.first()).constData()),
+              0);
+  }
+
+  ASSERT_TRUE(WaitUntil([&outcome]() { return outcome.Called; }, WaitMs)) << Dump();
+  EXPECT_TRUE(outcome.Success) << outcome.Message.toStdString() << "\n" << Dump();
+  EXPECT_EQ(Host.GetInstalledVersion(QStringLiteral("cz.dorvex.test")), QStringLiteral("1.0.0"));
+  EXPECT_EQ(ReadFileBytes(Folder() + u"/test/manifest.json"), Manifest({{QStringLiteral("version"), QStringLiteral("1.0.0")}}));
+  // Nor did the package get a name between the check and the unpacking.
+  EXPECT_TRUE(created.Names().isEmpty()) << created.Names().join(u' ').toStdString();
+  EXPECT_TRUE(Tree(TempFolder()).isEmpty()) << Tree(TempFolder()).join(u' ').toStdString();
 }
 
 TEST_F(PluginInstall, AStalledServerEndsTheInstallationAfterTheTimeOut)

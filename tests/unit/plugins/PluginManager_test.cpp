@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,7 +47,11 @@ QJsonObject With(QJsonObject AConfig, const QString &AKey, const QJsonValue &AVa
 
 class PluginHost : public ::testing::Test {
 protected:
-  PluginHost() : Log(Environment.Root()), Plugins(Environment.ProgramData() + u"/Plugins") {}
+  PluginHost() : Log(Environment.Root()), Plugins(Environment.ProgramData() + u"/Plugins")
+  {
+    // The program-data root is checked too: private to its owner whatever the umask.
+    QFile::setPermissions(Environment.ProgramData(), QFile::permissions(Folder()));
+  }
 
   QString Folder() const { return Plugins.PluginsFolder(); }
   QStringList Lines() const { return Log.Lines(); }
@@ -253,6 +258,133 @@ TEST_F(PluginHost, FilesOrFoldersOthersCanChangeAreRefusedBeforeTheLibraryRuns)
   }
   host.LoadPlugin(Plugins.Install(QStringLiteral("a/b/t.plugin")));
   EXPECT_TRUE(host.HasPlugins()) << Dump();
+}
+
+TEST_F(PluginHost, FoldersAboveThePluginsFolderAreCheckedUpToTheTop)
+{
+  // The program-data root and the folder it lies in (the test's own, inside the sticky /tmp).
+  const QString root = Environment.ProgramData();
+  const QString parent = Environment.Root();
+  struct TCase {
+    const char *Name;
+    QString Changed;
+    QFile::Permissions Add;
+    bool Sticky;
+    bool Loads;
+  };
+  const TCase cases[] = {
+      {"program-data root writable by the group", root, QFile::WriteGroup, false, false},
+      {"program-data root writable by others", root, QFile::WriteOther, false, false},
+      {"program-data root writable by others even when sticky", root, QFile::WriteOther, true, false},
+      {"folder above the root writable by others", parent, QFile::WriteOther, false, false},
+      {"folder above the root writable by all, but sticky", parent, QFile::WriteGroup | QFile::WriteOther, true, true},
+  };
+  const QString file = Plugins.Install(QStringLiteral("a/t.plugin"));
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPluginManager host(Folder());
+    const QFile::Permissions before = QFile::permissions(c.Changed);
+    QFile::setPermissions(c.Changed, before | c.Add);
+    if (c.Sticky) {
+      ASSERT_EQ(::chmod(QFile::encodeName(c.Changed).constData(), mode_t(FileMode(c.Changed) | S_ISVTX)), 0);
+    }
+    host.LoadPlugin(file);
+    QFile::setPermissions(c.Changed, before);
+    ASSERT_EQ(FileMode(c.Changed) & S_ISVTX, 0);
+    EXPECT_EQ(host.HasPlugins(), c.Loads) << Dump();
+    if (!c.Loads) {
+      EXPECT_TRUE(Logged(u"PLUGIN | UNSAFE FILE | " + c.Changed + u": writable by other users")) << Dump();
+      EXPECT_TRUE(Plugins.Records().isEmpty()) << "the library's code must not have run";
+    }
+  }
+  if (::geteuid() == 0) {
+    // Root can hand a folder to another user, whose folder it then is.
+    for (const QString &folder : {parent, root}) {
+      TPluginManager host(Folder());
+      struct stat owner {};
+      ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &owner), 0);
+      ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 54321, 54321), 0);
+      host.LoadPlugin(file);
+      ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), owner.st_uid, owner.st_gid), 0);
+      EXPECT_TRUE(Logged(u"PLUGIN | UNSAFE FILE | " + folder + u": owned by another user")) << Dump();
+      EXPECT_FALSE(host.HasPlugins());
+    }
+  }
+}
+
+TEST_F(PluginHost, NoLinkIsFollowedFromTheProgramDataRootDownToThePlugin)
+{
+  // Each link leads to what was there, as private to its owner as before.
+  const char *const linked[] = {"", "/Plugins", "/Plugins/a", "/Plugins/a/t.plugin"};
+  const QString file = Plugins.Install(QStringLiteral("a/t.plugin"));
+  const QString moved = Environment.Root() + u"/moved";
+  for (const char *relative : linked) {
+    const QString path = Environment.ProgramData() + QString::fromUtf8(relative);
+    SCOPED_TRACE(path.toStdString());
+    ASSERT_TRUE(QDir().rename(path, moved));
+    ASSERT_TRUE(QFile::link(moved, path));
+    {
+      TPluginManager host(Folder());
+      host.LoadPlugin(file);
+      EXPECT_TRUE(Logged(u"PLUGIN | UNSAFE FILE | " + path + u": symbolic link")) << Dump();
+      EXPECT_TRUE(Logged(u"PLUGIN | SKIPPED | " + file)) << Dump();
+      EXPECT_FALSE(host.HasPlugins());
+      EXPECT_TRUE(Plugins.Records().isEmpty()) << "the library's code must not have run";
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().rename(moved, path));
+  }
+  TPluginManager host(Folder());
+  host.LoadPlugin(file);
+  EXPECT_TRUE(host.HasPlugins()) << Dump();
+}
+
+TEST_F(PluginHost, NothingIsLoadedFromTheDownloadFolderHoweverItIsReached)
+{
+  // Plugins pointed at the download folder, as another user could set it up in a shared root.
+  const QString downloads = Environment.Home() + u"/Downloads";
+  QDir().mkpath(downloads);
+  QFile::copy(TTestPlugins::BuiltPlugin(TTestPlugins::tbFull), downloads + u"/evil.plugin");
+  QFile::setPermissions(downloads + u"/evil.plugin", QFile::permissions(Folder()));
+  const QString aside = Environment.Root() + u"/plugins-aside";
+  ASSERT_TRUE(QDir().rename(Folder(), aside));
+  ASSERT_TRUE(QFile::link(downloads, Folder()));
+  {
+    TPluginManager host(Folder());
+    host.LoadPluginsFromFolder(Folder());
+    EXPECT_TRUE(Logged(u"PLUGIN | SKIPPED | " + Folder() + u"/evil.plugin")) << Dump();
+    EXPECT_FALSE(host.HasPlugins());
+    EXPECT_TRUE(Plugins.Records().isEmpty()) << "the library's code must not have run";
+  }
+  ASSERT_TRUE(QFile::remove(Folder()));
+  ASSERT_TRUE(QDir().rename(aside, Folder()));
+
+  // The download folder where the program keeps its own files, named so or through a link.
+  struct TCase {
+    const char *Name;
+    QString Downloads;
+    QString Refused; // the folder named in the refusal; empty: the plugin loads
+  };
+  const QString file = Plugins.Install(QStringLiteral("a/t.plugin"));
+  const QString link = Environment.Root() + u"/downloads-link";
+  ASSERT_TRUE(QFile::link(Folder() + u"/a", link));
+  const TCase cases[] = {
+      {"the plugin's folder", Folder() + u"/a", Folder() + u"/a"},
+      {"the plugin's folder through a link", link, Folder() + u"/a"},
+      {"the plugins folder", Folder(), Folder()},
+      {"the program-data root", Environment.ProgramData(), Environment.ProgramData()},
+      {"the folder above the root", Environment.Root(), QString()},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes(Environment.ConfigHome() + u"/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(c.Downloads) + "\"\n");
+    TPluginManager host(Folder());
+    host.LoadPlugin(file);
+    EXPECT_EQ(host.HasPlugins(), c.Refused.isEmpty()) << Dump();
+    if (!c.Refused.isEmpty()) {
+      EXPECT_TRUE(Logged(u"PLUGIN | UNSAFE FILE | " + c.Refused + u": the download folder")) << Dump();
+    }
+  }
 }
 
 TEST_F(PluginHost, FirstPluginThatWantsItsPanelWinsAndAskingAgainRaisesNothing)

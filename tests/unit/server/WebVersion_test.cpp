@@ -18,6 +18,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,7 +69,17 @@ public:
           Requests.append({QByteArray::fromStdString(ARequest.get_header_value("Content-Type")),
                            QByteArray::fromStdString(ARequest.body)});
           AResponse.status = Status;
-          AResponse.set_content(Body.toStdString(), "application/json");
+          if (!Chunked) {
+            AResponse.set_content(Body.toStdString(), "application/json");
+            return;
+          }
+          AResponse.set_chunked_content_provider(
+              "application/json", [body = Body.toStdString()](size_t AOffset, httplib::DataSink &ASink) {
+                if (AOffset < body.size())
+                  return ASink.write(body.data() + AOffset, std::min<size_t>(body.size() - AOffset, 65536));
+                ASink.done();
+                return true;
+              });
         });
     FServer.Start();
   }
@@ -76,11 +87,44 @@ public:
 
   int Status = 200;
   QByteArray Body = "{}";
+  bool Chunked = false; // the body's length is not told ahead
   QList<QPair<QByteArray, QByteArray>> Requests; // content type, body
 
 private:
   std::mutex FMutex;
   TLocalHttpServer FServer;
+};
+
+// Sends the head of an answer and holds the rest back until released, at the latest when it goes.
+class TStallingServer {
+public:
+  TStallingServer()
+  {
+    FServer.Server().Post("/Tarvo/GetServerInfo.php", [this](const httplib::Request &, httplib::Response &AResponse) {
+      AResponse.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink &ASink) {
+        const std::string head = R"({"currentVersion": "9.9.9", "runtimeErrorLink": "", "plugins": [)";
+        ASink.write(head.data(), head.size());
+        std::unique_lock<std::mutex> lock(FMutex);
+        FReleased.wait(lock, [this]() { return FRelease; });
+        return false; // the connection ends without the rest
+      });
+    });
+    FServer.Start();
+  }
+  ~TStallingServer() { Release(); }
+  QString URL() const { return FServer.URL(QStringLiteral("/Tarvo/GetServerInfo.php")); }
+  void Release()
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FRelease = true;
+    FReleased.notify_all();
+  }
+
+private:
+  std::mutex FMutex;
+  std::condition_variable FReleased;
+  bool FRelease = false;
+  TLocalHttpServer FServer; // stopped first, while the handler's state still exists
 };
 
 class ServerInfo : public ::testing::Test {
@@ -107,16 +151,19 @@ protected:
   }
 
   // Sends the request and runs the event loop until the callback has run.
-  TServerInfoResult Request(const QString &AURL)
+  TServerInfoResult Request(const QString &AURL, int ATimeoutMs = ServerInfoTimeoutMs)
   {
     std::optional<TServerInfoResult> result;
     int calls = 0;
     bool onMainThread = false;
-    RequestServerInfoAsync(AURL, [&](const TServerInfoResult &AResult) {
-      result = AResult;
-      ++calls;
-      onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-    });
+    RequestServerInfoAsync(
+        AURL,
+        [&](const TServerInfoResult &AResult) {
+          result = AResult;
+          ++calls;
+          onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        },
+        ATimeoutMs);
     EXPECT_TRUE(WaitUntil([&]() { return result.has_value(); }, 30000));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
@@ -397,6 +444,48 @@ TEST_F(ServerInfo, RequestStillOpenWhenTheProgramEndsIsDroppedThere)
   ASSERT_EQ(results->size(), 1);
   EXPECT_FALSE(results->first().Success);
   EXPECT_EQ(results->first().StatusCode, 0);
+}
+
+TEST_F(ServerInfo, AnswerThatStallsEndsAtTheTimeOutAsAFailure)
+{
+  TStallingServer server;
+  // Short, so that the test does not wait the program's quarter of a minute.
+  const TServerInfoResult result = Request(server.URL(), 300);
+  EXPECT_FALSE(result.Success);
+  EXPECT_EQ(result.StatusCode, 0) << "the head of an answer is no answer";
+  EXPECT_EQ(result.ErrorMsg, QStringLiteral("time-out"));
+  EXPECT_EQ(result.CurrentVersion, QString());
+  EXPECT_EQ(ServerLogWithoutGuid(), RequestLog());
+}
+
+TEST_F(ServerInfo, AnswerLargerThanTheCapIsNoAnswer)
+{
+  const QByteArray head = R"({"currentVersion": "1.2.3.1", "runtimeErrorLink": "", "plugins": [], "pad": ")";
+  const QByteArray tail = "\"}";
+  const struct {
+    const char *Name;
+    qint64 Size;
+    bool Chunked;
+    bool Taken;
+  } cases[] = {
+      {"at the cap", ServerInfoMaxAnswerBytes, false, true},
+      {"one byte past it", ServerInfoMaxAnswerBytes + 1, false, false},
+      {"one byte past it, length not told", ServerInfoMaxAnswerBytes + 1, true, false},
+      {"at the cap, length not told", ServerInfoMaxAnswerBytes, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TScriptedServer server;
+    server.Body = head + QByteArray(c.Size - head.size() - tail.size(), 'x') + tail;
+    server.Chunked = c.Chunked;
+    const TServerInfoResult result = Request(server.URL());
+    EXPECT_EQ(result.Success, c.Taken) << result.ErrorMsg.toStdString();
+    EXPECT_EQ(result.StatusCode, c.Taken ? 200 : 0);
+    EXPECT_EQ(result.CurrentVersion, c.Taken ? QStringLiteral("1.2.3.1") : QString());
+    if (!c.Taken) {
+      EXPECT_EQ(result.ErrorMsg, QStringLiteral("answer longer than %1 bytes").arg(ServerInfoMaxAnswerBytes));
+    }
+  }
 }
 
 TEST_F(ServerInfo, OddAnswersKeepWhatWasReadBeforeTheFailure)

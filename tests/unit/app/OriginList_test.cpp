@@ -1,4 +1,4 @@
-#include "passwords/uNeverSaveList.h"
+#include "app/uOriginList.h"
 
 #include "support/TestEnvironment.h"
 
@@ -7,36 +7,38 @@
 
 namespace {
 
-TEST(NeverSaveList, KeepsItsOriginsAcrossRuns)
+TEST(OriginList, KeepsItsOriginsAcrossRuns)
 {
   QTemporaryDir folder;
   const QString file = folder.filePath(QStringLiteral("never.txt"));
   {
-    TNeverSaveList list(file);
+    TOriginList list(file);
     EXPECT_TRUE(list.Origins().isEmpty());
     EXPECT_TRUE(list.Add(QStringLiteral("https://a.example")));
     EXPECT_TRUE(list.Add(QStringLiteral("https://b.example:8443")));
     EXPECT_TRUE(list.Add(QStringLiteral("https://a.example")));
   }
-  TNeverSaveList again(file);
+  TOriginList again(file);
   EXPECT_EQ(again.Origins(), (QStringList{"https://a.example", "https://b.example:8443"}));
   EXPECT_TRUE(again.Remove(QStringLiteral("https://a.example")));
-  EXPECT_EQ(TNeverSaveList(file).Origins(), QStringList{"https://b.example:8443"});
+  EXPECT_EQ(TOriginList(file).Origins(), QStringList{"https://b.example:8443"});
+  // The sites a user chose for are the user's alone.
+  EXPECT_EQ(FileMode(file), 0600);
 }
 
-TEST(NeverSaveList, ReadsOnlyOriginsFromTheFile)
+TEST(OriginList, ReadsOnlyOriginsFromTheFile)
 {
   QTemporaryDir folder;
   const QString file = folder.filePath(QStringLiteral("never.txt"));
   WriteFileBytes(file, "https://a.example\r\n\n  https://b.example  \nhttps://c.example/path\nnot an origin\n"
                        "https://a.example\nhttp://Upper.Example\n");
-  EXPECT_EQ(TNeverSaveList(file).Origins(), (QStringList{"https://a.example", "https://b.example"}));
+  EXPECT_EQ(TOriginList(file).Origins(), (QStringList{"https://a.example", "https://b.example"}));
 }
 
-TEST(NeverSaveList, UnwritableFileKeepsTheOriginForThisRun)
+TEST(OriginList, UnwritableFileKeepsTheOriginForThisRun)
 {
   QTemporaryDir folder;
-  TNeverSaveList list(folder.filePath(QStringLiteral("missing/folder/never.txt")));
+  TOriginList list(folder.filePath(QStringLiteral("missing/folder/never.txt")));
   EXPECT_FALSE(list.Add(QStringLiteral("https://a.example")));
   EXPECT_TRUE(list.Contains(QStringLiteral("https://a.example")));
 }
