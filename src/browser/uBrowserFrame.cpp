@@ -88,9 +88,6 @@ void TBrowserFrame::BindBrowserEvents()
       OnZoomChanged(this);
   };
   browser.OnFaviconChanged = [this]() { DoFaviconChanged(); };
-  browser.OnExecuteScriptCompleted = [this](int errorCode, const QString &json, int id) {
-    DoExecuteScriptCompleted(errorCode, json, id);
-  };
   browser.OnWebMessageReceived = [this](const TWebMessage &message) { DoWebMessageReceived(message); };
   browser.OnWebResourceRequested = [this](TWebResourceRequest &request) { DoWebResourceRequested(request); };
   browser.OnNewWindowRequested = [this](const QString &url, bool userInitiated) {
@@ -845,12 +842,6 @@ void TBrowserFrame::DoHistoryChanged()
     OnNavStateChanged(this);
   if (OnHistoryAdd)
     OnHistoryAdd(this, FCurrentURL, GetDocumentTitle());
-}
-
-void TBrowserFrame::DoExecuteScriptCompleted(int AErrorCode, const QString &AResultJson, int AExecutionID)
-{
-  if (!FClosing && OnExeScriptCompleted)
-    OnExeScriptCompleted(this, AErrorCode, AResultJson, AExecutionID);
 }
 
 void TBrowserFrame::DoBrowserGotFocus()

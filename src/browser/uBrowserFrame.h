@@ -38,8 +38,6 @@ using TBrowserProcessDownload =
     std::function<void(TBrowserFrame *ASender, const QString &AInputFile, QString &AOutputFile)>;
 using TBrowserContextMenuEvent =
     std::function<void(TBrowserFrame *ASender, int AHasSelection, int AIsEditable, const QString &AData)>;
-using TExeScriptCompletedEvent = std::function<void(TBrowserFrame *ASender, int AErrorCode,
-                                                    const QString &AResultObjectAsJson, int AExecutionID)>;
 using TBrowserPluginData = std::function<void(TBrowserFrame *ASender, const QHash<QString, QString> &AData)>;
 
 // Which of the program's menus a right click in the page opens.
@@ -168,7 +166,6 @@ public:
   TNotifyEvent OnCanTranslate;
   TNotifyEvent OnZoomChanged;
   TBrowserContextMenuEvent OnContextMenuAction;
-  TExeScriptCompletedEvent OnExeScriptCompleted;
   TBrowserPluginData OnPluginData;
 
   // Set by the owner.
@@ -222,7 +219,6 @@ private:
   void DoTranslateCheckCompleted(int AErrorCode, const QString &AResultJson);
   void DoDocumentTitleChanged();
   void DoHistoryChanged();
-  void DoExecuteScriptCompleted(int AErrorCode, const QString &AResultJson, int AExecutionID);
   void DoBrowserGotFocus();
   void DoWebResourceRequested(TWebResourceRequest &ARequest);
   void FillSettingsPage();

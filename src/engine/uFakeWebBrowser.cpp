@@ -26,10 +26,7 @@ void TFakeWebBrowser::CompleteCreation()
     OnAfterCreated();
 }
 
-void TFakeWebBrowser::ExecuteScript(const QString &AScript, int AExecutionID)
-{
-  Scripts.append({AScript, AExecutionID});
-}
+void TFakeWebBrowser::ExecuteScript(const QString &AScript) { Scripts.append(AScript); }
 
 void TFakeWebBrowser::ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler)
 {
@@ -164,13 +161,6 @@ bool TFakeWebBrowser::SimulateKey(int AVirtualKey, int AModifiers, TKeyEventKind
   if (OnAcceleratorKeyPressed)
     OnAcceleratorKeyPressed(key);
   return key.Handled;
-}
-
-void TFakeWebBrowser::CompleteScript(int AIndex, const QString &AResultJson, int AErrorCode)
-{
-  const TScriptCall call = Scripts.at(AIndex);
-  if (OnExecuteScriptCompleted)
-    OnExecuteScriptCompleted(AErrorCode, AResultJson, call.ExecutionID);
 }
 
 TFakeWebDownload *TFakeWebBrowser::SimulateDownloadStarting(const QString &AResultFilePath, bool *AHandled,

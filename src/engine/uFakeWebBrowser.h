@@ -19,16 +19,12 @@ public:
   ~TFakeWebBrowser() override;
 
   // What was called.
-  struct TScriptCall {
-    QString Script;
-    int ExecutionID = 0;
-  };
   struct TResultScriptCall {
     QString Script;
     TScriptResultHandler Handler;
   };
   QStringList Navigations;                // every Navigate
-  QList<TScriptCall> Scripts;             // every ExecuteScript
+  QStringList Scripts;                    // every ExecuteScript
   QList<TResultScriptCall> ResultScripts; // every ExecuteScriptWithResult, answered by the test
   QStringList ProgramScripts;             // names given to AddProgramScript
   QStringList ProgramScriptRuns;          // every ExecuteProgramScript
@@ -63,7 +59,7 @@ public:
   void Reload() override { Calls << QStringLiteral("Reload"); }
   void ReloadIgnoreCache() override { Calls << QStringLiteral("ReloadIgnoreCache"); }
   void Stop() override { Calls << QStringLiteral("Stop"); }
-  void ExecuteScript(const QString &AScript, int AExecutionID = 0) override;
+  void ExecuteScript(const QString &AScript) override;
   void ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler) override;
   void AddProgramScript(const QString &AName, const QString &ASource) override { ProgramScripts << AName; }
   void ExecuteProgramScript(const QString &AScript) override { ProgramScriptRuns << AScript; }
@@ -107,8 +103,6 @@ public:
   // then the delivery; each returns whether the key is taken.
   bool QueryKey(int AVirtualKey, int AModifiers, TKeyEventKind AKind = kekKeyDown);
   bool SimulateKey(int AVirtualKey, int AModifiers, TKeyEventKind AKind = kekKeyDown);
-  // Completes ExecuteScript number AIndex with the result.
-  void CompleteScript(int AIndex, const QString &AResultJson, int AErrorCode = 0);
   // A download of AURL starts; the returned download belongs to the fake.
   TFakeWebDownload *SimulateDownloadStarting(const QString &AResultFilePath, bool *AHandled = nullptr,
                                              const QString &AURL = QString());

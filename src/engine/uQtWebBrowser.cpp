@@ -441,12 +441,10 @@ void TQtWebBrowser::Reload() { Trigger(QWebEnginePage::Reload); }
 void TQtWebBrowser::ReloadIgnoreCache() { Trigger(QWebEnginePage::ReloadAndBypassCache); }
 void TQtWebBrowser::Stop() { Trigger(QWebEnginePage::Stop); }
 
-void TQtWebBrowser::ExecuteScript(const QString &AScript, int AExecutionID)
+void TQtWebBrowser::ExecuteScript(const QString &AScript)
 {
-  ExecuteScriptWithResult(AScript, [this, AExecutionID](int errorCode, const QString &json) {
-    if (OnExecuteScriptCompleted)
-      OnExecuteScriptCompleted(errorCode, json, AExecutionID);
-  });
+  if (FPage)
+    FPage->runJavaScript(GuardedScript(AScript), QWebEngineScript::MainWorld);
 }
 
 void TQtWebBrowser::ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler)

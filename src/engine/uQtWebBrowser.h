@@ -44,7 +44,7 @@ public:
   void ReloadIgnoreCache() override;
   void Stop() override;
 
-  void ExecuteScript(const QString &AScript, int AExecutionID = 0) override;
+  void ExecuteScript(const QString &AScript) override;
   void ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler) override;
   void AddProgramScript(const QString &AName, const QString &ASource) override;
   void ExecuteProgramScript(const QString &AScript) override;

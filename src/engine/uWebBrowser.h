@@ -112,12 +112,12 @@ public:
   virtual void ReloadIgnoreCache() = 0;
   virtual void Stop() = 0;
 
-  // Scripts run in the page's own world. ExecuteScript raises OnExecuteScriptCompleted with the
-  // identifier; ExecuteScriptWithResult hands the outcome to AHandler only. The error code is 0, or
-  // ScriptErrorCode with the result "null" when the script threw; a script that does not compile
-  // gives 0 and "null", as one returning null.
+  // Scripts run in the page's own world. ExecuteScript runs one for its effect only;
+  // ExecuteScriptWithResult hands its outcome to AHandler, unless the browser is gone by then. The
+  // error code is 0, or ScriptErrorCode with the result "null" when the script threw; a script that
+  // does not compile gives 0 and "null", as one returning null.
   using TScriptResultHandler = std::function<void(int AErrorCode, const QString &AResultJson)>;
-  virtual void ExecuteScript(const QString &AScript, int AExecutionID = 0) = 0;
+  virtual void ExecuteScript(const QString &AScript) = 0;
   virtual void ExecuteScriptWithResult(const QString &AScript, TScriptResultHandler AHandler) = 0;
 
   // The program's own world, which the page's scripts can neither see nor reach, in the top
@@ -176,7 +176,6 @@ public:
   std::function<void()> OnGotFocus;
   std::function<void()> OnZoomFactorChanged;
   std::function<void()> OnFaviconChanged;
-  std::function<void(int AErrorCode, const QString &AResultJson, int AExecutionID)> OnExecuteScriptCompleted;
   std::function<void(const TWebMessage &AMessage)> OnWebMessageReceived;
   std::function<void(const QString &AKind, const QString &AData, const QString &ASource)> OnProgramMessage;
   std::function<void(TWebResourceRequest &ARequest)> OnWebResourceRequested;

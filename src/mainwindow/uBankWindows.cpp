@@ -11,6 +11,9 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 // The address as one argument; the process gets it as it is, no shell in between.
@@ -131,46 +134,29 @@ void TBankWindows::SendTextToWindow(quint64 AWindow, const QString &AText)
     LogLine(u"COPY_DATA | INVALID HWND: " + QString::number(AWindow));
 }
 
-bool TBankWindows::RequestPageSource(int AExecutionID)
+bool TBankWindows::RequestPageSource(std::function<void(const QString &AHTML)> AHandler)
 {
   TBrowserFrame *frame = GetActiveBrowser ? GetActiveBrowser() : nullptr;
   if (!frame || !frame->Browser())
     return false;
-  frame->Browser()->ExecuteScript(QString::fromUtf16(PageSource::SourceScript), AExecutionID);
+  // Answered once: by the page, or with nothing when its tab goes first (and with it the script).
+  auto answer = std::make_shared<std::function<void(const QString &)>>(std::move(AHandler));
+  const auto reply = [answer](const QString &AHTML) {
+    if (const auto handler = std::exchange(*answer, nullptr))
+      handler(AHTML);
+  };
+  connect(frame, &QObject::destroyed, this, [reply]() { reply(QString()); });
+  frame->Browser()->ExecuteScriptWithResult(QString::fromUtf16(PageSource::SourceScript),
+                                            [reply](int, const QString &result) { reply(PageSource::HTMLOf(result)); });
   return true;
 }
 
-void TBankWindows::HandleScriptResult(int AExecutionID, const QString &AResult)
+bool TBankWindows::SavePageSource()
 {
-  // Other scripts of the tab are none of ours.
-  if (AExecutionID < PageSource::srReceipts || AExecutionID > PageSource::srPlugin)
-    return;
-  const quint64 requester =
-      AExecutionID == PageSource::srCopyData && !FSourceRequesters.isEmpty() ? FSourceRequesters.takeFirst() : 0;
-  // A script that failed or found no page answers with something other than a text.
-  if (!PageSource::IsTextResult(AResult)) {
-    LogLine(QStringLiteral("EXE_JSCRIPT | GET_SOURCE | EMPTY HTML"));
-    return;
-  }
-  LogLine(u"EXE_JSCRIPT | GET_SOURCE | HTML SIZE = " + QString::number(AResult.size()));
-  const QString html = PageSource::DecodeScriptResult(AResult);
-  switch (AExecutionID) {
-  case PageSource::srReceipts:
-    DeliverToReceipts(html);
-    break;
-  case PageSource::srSaveSource:
-    SaveSource(html);
-    break;
-  case PageSource::srCopyData:
-    SendTextToWindow(requester, html);
-    break;
-  case PageSource::srPlugin:
-    if (SendToPluginPanel)
-      SendToPluginPanel(html);
-    break;
-  default:
-    break;
-  }
+  return RequestPageSource([this](const QString &AHTML) {
+    if (!AHTML.isEmpty())
+      SaveSource(AHTML);
+  });
 }
 
 void TBankWindows::DeliverToReceipts(const QString &AHTML)
@@ -240,15 +226,14 @@ qint64 TBankWindows::DoCopyData(quint64 ASender, quint32 AKind, const QString &A
     if (!AText.isEmpty() && CreateNewTab)
       CreateNewTab(AText);
     return 1;
-  case cdkSourceRequest: {
-    if (!GetActiveBrowser || !GetActiveBrowser())
-      return 0;
-    FSourceRequesters.append(ASender);
-    if (RequestPageSource(PageSource::srCopyData))
-      return 1;
-    FSourceRequesters.removeLast();
-    return 0;
-  }
+  case cdkSourceRequest:
+    // Each requester gets its own page's source, whatever the others asked meanwhile.
+    return RequestPageSource([this, ASender](const QString &AHTML) {
+             if (!AHTML.isEmpty())
+               SendTextToWindow(ASender, AHTML);
+           })
+               ? 1
+               : 0;
   default:
     return 1;
   }
@@ -258,5 +243,10 @@ qint64 TBankWindows::DoAppMessage(quint32 AMessage)
 {
   if (AMessage != WM_PAGE_SOURCE_REQUEST)
     return 0;
-  return RequestPageSource(PageSource::srReceipts) ? 1 : 0;
+  return RequestPageSource([this](const QString &AHTML) {
+           if (!AHTML.isEmpty())
+             DeliverToReceipts(AHTML);
+         })
+             ? 1
+             : 0;
 }

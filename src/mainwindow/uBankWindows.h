@@ -28,8 +28,6 @@ public:
   quint64 WindowID() const { return FMessenger.Identifier(); }
   int Bank() const { return FBank; }
   TLocalMessenger &Messenger() { return FMessenger; }
-  // The requester whose copy-data kind 2 is answered next; 0 when none waits.
-  quint64 SourceRequestHWND() const { return FSourceRequesters.isEmpty() ? 0 : FSourceRequesters.first(); }
 
   quint64 FindBankWindow(int ABank);
   void LaunchBankProcess(int ABank, const QString &AURL);
@@ -37,10 +35,11 @@ public:
   void OpenFavorite(const QString &AURL, TFavoriteOpenMode AMode, int ABank);
   void OpenNewWindow(const QString &AURL);
   void SendTextToWindow(quint64 AWindow, const QString &AText);
-  // Runs the source script in the active page with the execution identifier; false without one.
-  bool RequestPageSource(int AExecutionID);
-  // The tab's OnExeScriptCompleted: the page source goes where its identifier says.
-  void HandleScriptResult(int AExecutionID, const QString &AResult);
+  // Runs the source script in the active page; false without one. AHandler gets the page's HTML
+  // once, or an empty text when the script failed, found no document or the tab closed first.
+  bool RequestPageSource(std::function<void(const QString &AHTML)> AHandler);
+  // The active page's source into the file the user picks.
+  bool SavePageSource();
 
   // A minimised window is restored, otherwise shown; then it comes to the front.
   void ActivateMainWindow();
@@ -52,8 +51,6 @@ public:
   std::function<void(const QString &AURL)> OpenWindow;
   // After a favorite of this bank has opened.
   std::function<void()> UpdateFavoriteStar;
-  // The plugin host's active panel gets the page source (execution identifier 4).
-  std::function<void(const QString &AHTML)> SendToPluginPanel;
   // Shows an error the window cannot recover from; a message box unless replaced.
   std::function<void(const QString &AMessage)> ShowError;
   // Starts a program detached from this process; Platform::StartDetachedProcess unless replaced.
@@ -73,6 +70,4 @@ private:
   QWidget *FMainWindow;
   int FBank;
   TLocalMessenger FMessenger;
-  // Requesters of copy-data kind 2 in the order of their requests, which the page answers in turn.
-  QList<quint64> FSourceRequesters;
 };

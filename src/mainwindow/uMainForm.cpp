@@ -30,7 +30,6 @@
 #include "commands/uPageCommands.h"
 #include "commands/uZoomLevels.h"
 #include "mainwindow/uMainStatusBar.h"
-#include "mainwindow/uPageSource.h"
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uTabSheet.h"
@@ -239,9 +238,6 @@ void TMainForm::ConnectTabHost()
     ContextMenuTarget(frame, selection != 0, editable != 0, data);
   };
   FTabs->OnStartupPageReady = [this](TBrowserFrame *frame, const QString &url) { StartupPageReady(frame, url); };
-  FTabs->OnExeScriptCompleted = [this](TBrowserFrame *, int, const QString &result, int executionID) {
-    FBankWindows->HandleScriptResult(executionID, result);
-  };
   FTabs->OnActivePageReady = [this](TBrowserFrame *frame, const QString &url) { FPlugins->PageReady(frame, url); };
   FTabs->OnActivePluginData = [this](TBrowserFrame *, const QHash<QString, QString> &fields) {
     FPlugins->PluginData(fields);
@@ -300,7 +296,6 @@ void TMainForm::CreateBankServices()
   FBankWindows->CreateNewTab = [this](const QString &url) { CreateNewTab(url); };
   FBankWindows->OpenWindow = [this](const QString &url) { FContext.OpenWindow(url); };
   FBankWindows->UpdateFavoriteStar = [this]() { pnlAddress->UpdateFavoriteButton(); };
-  FBankWindows->SendToPluginPanel = [this](const QString &html) { FPlugins->PageSource(html); };
   FBankWindows->Open(AppParams::WindowClassName(AppParams::LaunchMode()));
 
   FBankBranding = std::make_unique<TBankBranding>(this, bank);
@@ -942,7 +937,7 @@ void TMainForm::ConnectWindowActions()
   connect(a.actToggleTabWidth, &QAction::triggered, this, [this]() { ToggleTabWidth(); });
   connect(a.actSaveSource, &QAction::triggered, this, [this]() {
     CloseMenus();
-    FBankWindows->RequestPageSource(PageSource::srSaveSource);
+    FBankWindows->SavePageSource();
   });
   connect(a.actWarning, &QAction::triggered, this, [this]() {
     OpenInternalPage(QStringLiteral("tarvo://errors"), u"?ver=" + AppVersion().ChromiumVer);

@@ -1,6 +1,7 @@
 #include "mainwindow/uPageSource.h"
 
 #include "app/AppConst.h"
+#include "app/uLogger.h"
 #include "platform/uCodePage.h"
 #include "platform/uPlatform.h"
 
@@ -37,6 +38,17 @@ QString DecodeScriptResult(const QString &AResult)
   if (text.size() > 1 && text.startsWith(u'"'))
     text = text.mid(1, text.size() - 2);
   return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+QString HTMLOf(const QString &AResult)
+{
+  // A script that failed or found no page answers with something other than a text.
+  if (!IsTextResult(AResult)) {
+    LogLine(QStringLiteral("EXE_JSCRIPT | GET_SOURCE | EMPTY HTML"));
+    return QString();
+  }
+  LogLine(u"EXE_JSCRIPT | GET_SOURCE | HTML SIZE = " + QString::number(AResult.size()));
+  return DecodeScriptResult(AResult);
 }
 
 QString MakeSourceFileName(const QString &AURL)

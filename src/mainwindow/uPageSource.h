@@ -10,15 +10,7 @@ class QWidget;
 // and the plugins: the script that fetches it, its result, and the files it goes into.
 namespace PageSource {
 
-// Execution identifiers of the source script: what its result is for.
-enum TSourceRequest {
-  srReceipts = 1,   // the receipts application's request ($754A)
-  srSaveSource = 2, // the save page-source command
-  srCopyData = 3,   // a window's copy-data kind 2
-  srPlugin = 4      // a plugin asks for the source
-};
-
-// Run in the page with one of the identifiers above; its result is the JSON text of the HTML.
+// Run in the page; its result is the JSON text of the HTML.
 inline constexpr const char16_t *SourceScript = u"encodeURIComponent(document.documentElement.outerHTML)";
 
 // A script result that is a JSON text (a failed script or a page without a document gives "null"
@@ -26,6 +18,8 @@ inline constexpr const char16_t *SourceScript = u"encodeURIComponent(document.do
 bool IsTextResult(const QString &AResult);
 // The HTML of a script result: the JSON string quotes removed, then percent-decoded as UTF-8.
 QString DecodeScriptResult(const QString &AResult);
+// The HTML of the source script's result, or empty when it is no text; either is logged.
+QString HTMLOf(const QString &AResult);
 
 // "Source_" + the address without scheme, "www." and a trailing "/", with separators as "_".
 QString MakeSourceFileName(const QString &AURL);

@@ -156,10 +156,6 @@ void TTabHost::ConnectFrame(TBrowserFrame *AFrame)
     if (OnStartupPageReady)
       OnStartupPageReady(sender, url);
   };
-  AFrame->OnExeScriptCompleted = [this](TBrowserFrame *sender, int error, const QString &result, int id) {
-    if (OnExeScriptCompleted)
-      OnExeScriptCompleted(sender, error, result, id);
-  };
 }
 
 void TTabHost::FrameTitleChanged(TBrowserFrame *AFrame)

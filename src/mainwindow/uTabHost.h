@@ -94,8 +94,6 @@ public:
   std::function<void(const QString &APluginName)> OnPluginInstall;
   std::function<void(const QString &APluginName)> OnPluginUninstall;
   std::function<void(const QString &APluginName)> OnPluginSetup;
-  std::function<void(TBrowserFrame *AFrame, int AErrorCode, const QString &AResult, int AExecutionID)>
-      OnExeScriptCompleted;
 
 private:
   void ConnectFrame(TBrowserFrame *AFrame);

@@ -50,7 +50,10 @@ void TWindowPlugins::PageReady(TBrowserFrame *AFrame, const QString &AURL)
   if (!browser)
     return;
   if (response.SendSource)
-    browser->ExecuteScript(QString::fromUtf16(PageSource::SourceScript), PageSource::srPlugin);
+    browser->ExecuteScriptWithResult(QString::fromUtf16(PageSource::SourceScript), [this](int, const QString &result) {
+      if (const QString html = PageSource::HTMLOf(result); !html.isEmpty())
+        this->PageSource(html);
+    });
   if (!response.JSObserver.isEmpty())
     browser->ExecuteScript(response.JSObserver);
 }

@@ -70,10 +70,6 @@ public:
     Frame->OnPluginData = [this](TBrowserFrame *, const QHash<QString, QString> &data) {
       FieldValues = data;
     };
-    Frame->OnExeScriptCompleted = [this](TBrowserFrame *, int error, const QString &json, int id) {
-      ScriptResults.insert(id, json);
-      ScriptErrors.insert(id, error);
-    };
     Frame->show();
     Frame->StartBrowser();
   }
@@ -140,8 +136,6 @@ public:
   int CanTranslateEvents = 0;
   std::vector<THotKeyAction> HotKeys;
   QHash<QString, QString> FieldValues;
-  QHash<int, QString> ScriptResults;
-  QHash<int, int> ScriptErrors;
 };
 
 // The open top-level windows of type T (dialogs of a page, questions).
@@ -486,10 +480,9 @@ void TBrowserEngineTest::webMessageRoundTrip()
   TRY_COMPARE_WITH_TIMEOUT(tab.FieldValues.value(QStringLiteral("vin")), QStringLiteral("TMB"), PageTimeout);
   QCOMPARE(tab.Frame->FieldValues().value(QStringLiteral("vin")), QStringLiteral("TMB"));
 
-  // The answer comes back into the page; the result is reported under its execution identifier.
+  // The answer comes back into the page.
   TRY_VERIFY_WITH_TIMEOUT(tab.Eval(QStringLiteral("toasts.length")) == u"1", PageTimeout);
-  tab.Frame->Browser()->ExecuteScript(QStringLiteral("toasts[0]"), 3);
-  TRY_COMPARE_WITH_TIMEOUT(tab.ScriptResults.value(3), QStringLiteral("\"it's zpět|info|3\""), PageTimeout);
+  QCOMPARE(tab.Eval(QStringLiteral("toasts[0]")), QStringLiteral("\"it's zpět|info|3\""));
 }
 
 void TBrowserEngineTest::scriptOutcomes_data()
@@ -523,17 +516,10 @@ void TBrowserEngineTest::scriptOutcomes()
   if (!FScriptTab)
     FScriptTab = std::make_unique<TTab>(FBank0.get());
   TTab &tab = *FScriptTab;
-  tab.ScriptResults.clear();
-  tab.ScriptErrors.clear();
   QVERIFY(tab.Load(FHttp.URL(page)));
   const TTab::TScriptOutcome outcome = tab.Run(script);
   QCOMPARE(outcome.Json, json);
   QCOMPARE(outcome.ErrorCode, errorCode);
-  // The same through the completion event.
-  tab.Frame->Browser()->ExecuteScript(script, 7);
-  TRY_VERIFY_WITH_TIMEOUT(tab.ScriptResults.contains(7), PageTimeout);
-  QCOMPARE(tab.ScriptResults.value(7), json);
-  QCOMPARE(tab.ScriptErrors.value(7), errorCode);
 }
 
 void TBrowserEngineTest::scriptsKeepTheirDeclarations()

@@ -147,13 +147,12 @@ void TMainFormPluginsTest::aWantedPageOpensTheColumnAndFeedsThePanel()
   TFakeWebBrowser *browser = OpenTab(form, PluginPage);
 
   // The source script for the plugin, then the observer.
-  const auto &scripts = browser->Scripts;
-  const auto source = std::find_if(scripts.cbegin(), scripts.cend(), [](const TFakeWebBrowser::TScriptCall &ACall) {
-    return ACall.ExecutionID == PageSource::srPlugin;
-  });
-  QVERIFY(source != scripts.cend());
-  QCOMPARE(source->Script, QString::fromUtf16(PageSource::SourceScript));
-  QCOMPARE(scripts.last().Script, QStringLiteral("observe();"));
+  const auto source = std::find_if(browser->ResultScripts.cbegin(), browser->ResultScripts.cend(),
+                                   [](const TFakeWebBrowser::TResultScriptCall &ACall) {
+                                     return ACall.Script == QString::fromUtf16(PageSource::SourceScript);
+                                   });
+  QVERIFY(source != browser->ResultScripts.cend());
+  QCOMPARE(browser->Scripts.last(), QStringLiteral("observe();"));
 
   QVERIFY(Column(form)->isVisible());
   QCOMPARE(Column(form)->width(), 300);
@@ -166,7 +165,7 @@ void TMainFormPluginsTest::aWantedPageOpensTheColumnAndFeedsThePanel()
   // The page's HTML arrives as the script's JSON text, percent-encoded UTF-8.
   const QString html = QStringLiteral("<html><body><p>Příliš žluťoučký kůň</p></body></html>");
   const QString result = u'"' + QString::fromLatin1(QUrl::toPercentEncoding(html)) + u'"';
-  browser->CompleteScript(int(source - scripts.cbegin()), result);
+  source->Handler(0, result);
   QCOMPARE(Messages(cdkPluginPageSource).size(), 1);
   QCOMPARE(Messages(cdkPluginPageSource).value(0).value(QStringLiteral("text")).toString(), html);
 
@@ -192,7 +191,7 @@ void TMainFormPluginsTest::aPageNobodyWantsClosesTheColumn()
   browser->SimulateNavigation(OtherPage, true);
   QVERIFY(!Column(form)->isVisible());
   QCOMPARE(FContext->PluginManager()->ActiveIndex(), -1);
-  QVERIFY(browser->Scripts.isEmpty() || browser->Scripts.last().Script != u"observe();");
+  QVERIFY(browser->Scripts.isEmpty() || browser->Scripts.last() != u"observe();");
   // Field values of a page no plugin wants go nowhere.
   browser->SimulateStringMessage(OtherPage, QStringLiteral("{\"type\":\"init\",\"logicalId\":\"x\",\"value\":\"1\"}"));
   QVERIFY(Messages(cdkPluginFormData).isEmpty());
@@ -323,8 +322,8 @@ void TMainFormPluginsTest::uninstallFromTheSettingsPageRefreshesEveryTab()
   for (TBrowserFrame *each : form->findChildren<TBrowserFrame *>())
     QCOMPARE(each->PluginInfos().size(), 1);
   QVERIFY(!settings->Scripts.isEmpty());
-  QVERIFY(settings->Scripts.last().Script.startsWith(u"clearInstalledPlugins();"));
-  QVERIFY(settings->Scripts.last().Script.contains(u"addAvailablePlugin(\"gone\""));
+  QVERIFY(settings->Scripts.last().startsWith(u"clearInstalledPlugins();"));
+  QVERIFY(settings->Scripts.last().contains(u"addAvailablePlugin(\"gone\""));
   TRY_VERIFY(form->findChild<QWidget *>(QStringLiteral("btnPluginInfo"))->isVisible());
 }
 
@@ -397,12 +396,7 @@ void TMainFormPluginsTest::installFromTheSettingsPageLoadsTheMakersDemoPlugin()
            QStringList({QStringLiteral("CTIMNE.txt"), QStringLiteral("manifest.json"), QStringLiteral("ukazka.plugin")}));
   QVERIFY(QDir(FEnvironment->ProgramData() + u"/Dorvex/Tarvo/Temp").isEmpty());
   // The page shows the plugin installed and says so.
-  auto scripts = [settings]() {
-    QStringList texts;
-    for (const auto &call : settings->Scripts)
-      texts << call.Script;
-    return texts.join(u'\n');
-  };
+  auto scripts = [settings]() { return settings->Scripts.join(u'\n'); };
   QVERIFY(scripts().contains(u"addExtension2(\"ukazka\""));
   QVERIFY(scripts().contains(u"showToast('Plugin byl úspěšně nainstalován.', 'info', 2);"));
 

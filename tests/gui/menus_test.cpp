@@ -493,7 +493,7 @@ void TMenusTest::printSelectionInjectsPrintsAndCleansUp()
   QVERIFY(browser->PrintFinished);
   std::exchange(browser->PrintFinished, nullptr)();
   QCOMPARE(browser->Scripts.size(), scriptsBefore + 1);
-  QCOMPARE(browser->Scripts.last().Script, TPageCommands::SelectionPrintCleanupScript());
+  QCOMPARE(browser->Scripts.last(), TPageCommands::SelectionPrintCleanupScript());
 
   // Without a selection the whole page prints and nothing is left to remove.
   browser->Calls.clear();

@@ -72,9 +72,6 @@ protected:
                                         const QString &data) {
       ContextActions << QStringLiteral("%1 %2 %3").arg(hasSelection).arg(isEditable).arg(data);
     };
-    Frame->OnExeScriptCompleted = [this](TBrowserFrame *, int errorCode, const QString &json, int id) {
-      ScriptResults << QStringLiteral("%1 %2 %3").arg(errorCode).arg(json).arg(id);
-    };
     Frame->RestartProgram = [this]() { ++Restarts; };
   }
 
@@ -91,13 +88,6 @@ protected:
     SecurityStates.clear();
   }
 
-  QStringList ScriptTexts() const
-  {
-    QStringList texts;
-    for (const TFakeWebBrowser::TScriptCall &call : Fake->Scripts)
-      texts << call.Script;
-    return texts;
-  }
 
   static QString MakerPage() { return TarvoRouter().Resolve(QStringLiteral("tarvo://settings")); }
 
@@ -110,7 +100,6 @@ protected:
   std::vector<THotKeyAction> HotKeys;
   std::vector<QHash<QString, QString>> PluginData;
   QStringList ContextActions;
-  QStringList ScriptResults;
   int Restarts = 0;
 };
 
@@ -398,7 +387,7 @@ TEST_F(BrowserFrameTest, HttpPagesGetTheFormGuardAndReportTypingOncePerPage)
   Open(QStringLiteral("http://form.cz/"));
   EXPECT_EQ(Frame->SecurityState(), pssInsecure);
   EXPECT_TRUE(Frame->Security().HttpFormInjected());
-  EXPECT_EQ(ScriptTexts().count(TPageSecurity::FormGuardScript()), 1);
+  EXPECT_EQ(Fake->Scripts.count(TPageSecurity::FormGuardScript()), 1);
 
   for (int i = 0; i < 3; ++i)
     Fake->SimulateStringMessage(QStringLiteral("http://form.cz/"), QStringLiteral("http-form-input"));
@@ -406,7 +395,7 @@ TEST_F(BrowserFrameTest, HttpPagesGetTheFormGuardAndReportTypingOncePerPage)
 
   // Reloading allows it once more.
   Open(QStringLiteral("http://form.cz/"));
-  EXPECT_EQ(ScriptTexts().count(TPageSecurity::FormGuardScript()), 2);
+  EXPECT_EQ(Fake->Scripts.count(TPageSecurity::FormGuardScript()), 2);
   Fake->SimulateStringMessage(QStringLiteral("http://form.cz/"), QStringLiteral("http-form-input"));
   EXPECT_EQ(SecurityStates, std::vector<TPageSecurityState>{pssInsecureForm});
 }
@@ -429,7 +418,7 @@ TEST_F(BrowserFrameTest, OtherSchemesAreInsecureWithoutFormGuard)
     EXPECT_EQ(Frame->SecurityState(), pssInsecure) << url;
     EXPECT_FALSE(Frame->Security().HttpFormInjected()) << url;
   }
-  EXPECT_FALSE(ScriptTexts().contains(TPageSecurity::FormGuardScript()));
+  EXPECT_FALSE(Fake->Scripts.contains(TPageSecurity::FormGuardScript()));
 }
 
 TEST_F(BrowserFrameTest, RequestsWhileLoadingAreJudgedAgainstThePreviousPage)
@@ -942,7 +931,6 @@ TEST_F(BrowserFrameTest, TranslationCheck)
               test.Announced ? 2 : 1)
         << test.Json;
   }
-  EXPECT_TRUE(ScriptResults.isEmpty()) << "the check does not pass through OnExeScriptCompleted";
 }
 
 TEST_F(BrowserFrameTest, ScriptTextEscaping)
@@ -978,7 +966,7 @@ TEST_F(BrowserFrameTest, PageScripts)
   Frame->ShowWaiting(QStringLiteral("Čekejte prosím..."));
   Frame->HideWaiting();
   Frame->SelectSection(QStringLiteral("o\"aplikaci"));
-  EXPECT_EQ(ScriptTexts(),
+  EXPECT_EQ(Fake->Scripts,
             (QStringList{QStringLiteral("showToast('Nastavení bylo úspěšně uloženo', 'info', 3);"),
                          QStringLiteral("showWaiting('Čekejte prosím...');"), QStringLiteral("hideWaiting();"),
                          QStringLiteral("selectSection(\"o\\\"aplikaci\");")}));
@@ -989,9 +977,6 @@ TEST_F(BrowserFrameTest, PageScripts)
   QCoreApplication::processEvents();
   EXPECT_EQ(NewWindows,
             QStringList{QStringLiteral("https://translate.example/translate?u=https%3A%2F%2Fa.cz%2Fx%3Fq%3D1%26r%3D2")});
-
-  Fake->CompleteScript(0, QStringLiteral("null"));
-  EXPECT_EQ(ScriptResults, QStringList{QStringLiteral("0 null 0")});
 }
 
 TEST_F(BrowserFrameTest, InternalPagesGetTheirScripts)
@@ -1000,17 +985,17 @@ TEST_F(BrowserFrameTest, InternalPagesGetTheirScripts)
   Frame->SettingsFillScript = []() { return QStringLiteral("fill();"); };
   Frame->SetNavigationSection(QStringLiteral("oaplikaci"));
   Open(MakerPage() + u"?x=1");
-  EXPECT_EQ(ScriptTexts(), QStringList{QStringLiteral("fill();\ntry{selectSection(\"oaplikaci\");}catch(e){}")});
+  EXPECT_EQ(Fake->Scripts, QStringList{QStringLiteral("fill();\ntry{selectSection(\"oaplikaci\");}catch(e){}")});
   EXPECT_TRUE(Frame->NavigationSection().isEmpty());
 
   Fake->Scripts.clear();
   Open(MakerPage());
-  EXPECT_EQ(ScriptTexts(), QStringList{QStringLiteral("fill();")});
+  EXPECT_EQ(Fake->Scripts, QStringList{QStringLiteral("fill();")});
 
   Fake->Scripts.clear();
   Open(TarvoRouter().Resolve(QStringLiteral("tarvo://news")));
   const AppConst::TBuildVersion version = AppConst::BuildVersion();
-  EXPECT_EQ(ScriptTexts(), QStringList{QStringLiteral("setAppVersion(\"%1.%2.%3\");")
+  EXPECT_EQ(Fake->Scripts, QStringList{QStringLiteral("setAppVersion(\"%1.%2.%3\");")
                                            .arg(version.Major)
                                            .arg(version.Minor)
                                            .arg(version.Release)});
@@ -1091,12 +1076,12 @@ TEST_F(BrowserFrameTest, SettingsPageGetsBothPluginListsAnew)
   Open(QStringLiteral("https://example.cz/"));
   Fake->Scripts.clear();
   Frame->UpdateBrowserPlugins();
-  EXPECT_TRUE(ScriptTexts().isEmpty()) << "only the settings page has the lists";
+  EXPECT_TRUE(Fake->Scripts.isEmpty()) << "only the settings page has the lists";
 
   Open(MakerPage());
   Fake->Scripts.clear();
   Frame->UpdateBrowserPlugins();
-  EXPECT_EQ(ScriptTexts(),
+  EXPECT_EQ(Fake->Scripts,
             QStringList{QStringLiteral("clearInstalledPlugins();\nclearAvailablePlugins();\n"
                                        "addExtension2(\"evidence\", \"Evidence \\\"STK\\\"\", \"Dorvex\", \"2.3.1\", "
                                        "\"Řádek\\nDruhý \\\\ konec\", true);\n"

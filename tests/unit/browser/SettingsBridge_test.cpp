@@ -255,13 +255,7 @@ protected:
     Fake->SimulateJsonMessage(ASource, QString::fromUtf8(QJsonDocument(AMessage).toJson(QJsonDocument::Compact)));
   }
 
-  QStringList Scripts() const
-  {
-    QStringList texts;
-    for (const TFakeWebBrowser::TScriptCall &call : Fake->Scripts)
-      texts << call.Script;
-    return texts;
-  }
+  QStringList Scripts() const { return Fake->Scripts; }
 
   static QJsonObject Settings(const QJsonObject &AMembers = {})
   {

@@ -53,22 +53,25 @@ struct TWindow {
     Bank.OpenWindow = [this](const QString &AURL) { NewWindows << AURL; };
     Bank.UpdateFavoriteStar = [this]() { ++StarUpdates; };
     Bank.ShowError = [this](const QString &AMessage) { Errors << AMessage; };
-    Bank.SendToPluginPanel = [this](const QString &AHTML) { PluginSources << AHTML; };
     Bank.GetActiveBrowser = [this]() { return Frame.get(); };
     EXPECT_TRUE(Bank.Open(QStringLiteral("TfrmTarvo")));
     Widget.show();
-    if (AWithTab) {
-      auto browser = std::make_unique<TFakeWebBrowser>();
-      Fake = browser.get();
-      Frame = std::make_unique<TBrowserFrame>(nullptr, std::move(browser));
-      Frame->OnExeScriptCompleted = [this](TBrowserFrame *, int, const QString &AResult, int AExecutionID) {
-        Bank.HandleScriptResult(AExecutionID, AResult);
-      };
-      Frame->StartBrowser();
-      Fake->CompleteCreation();
-      Fake->SimulateNavigation(QStringLiteral("https://www.stanice.example.cz/a?b=c"));
-    }
+    if (AWithTab)
+      OpenTab();
   }
+  // The active tab, on a fake engine that has loaded a page.
+  void OpenTab()
+  {
+    auto browser = std::make_unique<TFakeWebBrowser>();
+    Fake = browser.get();
+    Frame = std::make_unique<TBrowserFrame>(nullptr, std::move(browser));
+    Frame->StartBrowser();
+    Fake->CompleteCreation();
+    Fake->SimulateNavigation(QStringLiteral("https://www.stanice.example.cz/a?b=c"));
+    Fake->ResultScripts.clear(); // the tab's own look at the page
+  }
+  // The page answers the source script number AIndex.
+  void Answer(int AIndex, const QString &AResult) { Fake->ResultScripts.at(AIndex).Handler(0, AResult); }
   quint64 ID() const { return Bank.WindowID(); }
 
   QWidget Widget;
@@ -81,8 +84,16 @@ struct TWindow {
   QStringList NewWindows;
   int StarUpdates = 0;
   QStringList Errors;
-  QStringList PluginSources;
 };
+
+// The receipts application asks the window for the page source; the page answers AResult.
+void ReceiptsAsk(TWindow &AWindow, const QString &AResult)
+{
+  const quint64 id = AWindow.ID();
+  ASSERT_EQ(FromOtherThread([id]() { return TLocalMessenger().SendAppMessage(id, WM_PAGE_SOURCE_REQUEST, 0, 0).Result; }),
+            1);
+  AWindow.Answer(int(AWindow.Fake->ResultScripts.size()) - 1, AResult);
+}
 
 class BankWindows : public ::testing::Test {
 protected:
@@ -215,22 +226,20 @@ TEST_F(BankWindows, SourceRequestIsAnsweredToTheRequester)
   TWindow window(0);
   const QString html = u"<html><body>Příliš žluťoučký kůň – „ódy“</body></html>"_qs;
   TTool tool({QStringLiteral("source"), QStringLiteral("0")});
-  ASSERT_TRUE(WaitUntil([&window]() { return !window.Fake->Scripts.isEmpty(); }, 10000));
-  EXPECT_EQ(window.Fake->Scripts.first().Script, QString::fromUtf16(PageSource::SourceScript));
-  EXPECT_EQ(window.Fake->Scripts.first().ExecutionID, int(PageSource::srCopyData));
-  EXPECT_NE(window.Bank.SourceRequestHWND(), 0u);
-  window.Fake->CompleteScript(0, ScriptResult(html));
+  ASSERT_TRUE(WaitUntil([&window]() { return !window.Fake->ResultScripts.isEmpty(); }, 10000));
+  EXPECT_EQ(window.Fake->ResultScripts.first().Script, QString::fromUtf16(PageSource::SourceScript));
+  window.Answer(0, ScriptResult(html));
   EXPECT_EQ(tool.Finish(), 0) << tool.Err.toStdString();
   EXPECT_EQ(tool.Out, html);
 
-  // Two requesters in quick succession each get their own answer.
-  window.Fake->Scripts.clear();
+  // Two requesters in quick succession each get their own answer, whichever the page gives first.
+  window.Fake->ResultScripts.clear();
   TTool first({QStringLiteral("source"), QStringLiteral("0")});
-  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->Scripts.size() == 1; }, 10000));
+  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->ResultScripts.size() == 1; }, 10000));
   TTool second({QStringLiteral("source"), QStringLiteral("0")});
-  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->Scripts.size() == 2; }, 10000));
-  window.Fake->CompleteScript(0, ScriptResult(u"<p>první</p>"_qs));
-  window.Fake->CompleteScript(1, ScriptResult(u"<p>druhý</p>"_qs));
+  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->ResultScripts.size() == 2; }, 10000));
+  window.Answer(1, ScriptResult(u"<p>druhý</p>"_qs));
+  window.Answer(0, ScriptResult(u"<p>první</p>"_qs));
   EXPECT_EQ(first.Finish(), 0) << first.Err.toStdString();
   EXPECT_EQ(second.Finish(), 0) << second.Err.toStdString();
   EXPECT_EQ(first.Out, u"<p>první</p>"_qs);
@@ -240,6 +249,22 @@ TEST_F(BankWindows, SourceRequestIsAnsweredToTheRequester)
   window.Bank.Messenger().Close(); // only the window without a tab answers bank 0 now
   TTool declined({QStringLiteral("source"), QStringLiteral("0")});
   EXPECT_EQ(declined.Finish(), 3);
+}
+
+TEST_F(BankWindows, ARequestWhoseTabClosesGetsNothingAndNobodyElsesSource)
+{
+  TWindow window(0);
+  TTool orphan({QStringLiteral("--timeout=3000"), QStringLiteral("source"), QStringLiteral("0")});
+  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->ResultScripts.size() == 1; }, 10000));
+  // The tab goes with the script under way; the next tab's page answers the next requester.
+  window.OpenTab();
+  TTool next({QStringLiteral("source"), QStringLiteral("0")});
+  ASSERT_TRUE(WaitUntil([&window]() { return window.Fake->ResultScripts.size() == 1; }, 10000));
+  window.Answer(0, ScriptResult(u"<p>další</p>"_qs));
+  EXPECT_EQ(next.Finish(), 0) << next.Err.toStdString();
+  EXPECT_EQ(next.Out, u"<p>další</p>"_qs);
+  EXPECT_EQ(orphan.Finish(), 2) << orphan.Err.toStdString();
+  EXPECT_TRUE(orphan.Out.isEmpty()) << orphan.Out.toStdString();
 }
 
 TEST_F(BankWindows, ReceiptsRequestWritesWindows1250AndNotifiesTheReceiptsApplication)
@@ -252,10 +277,9 @@ TEST_F(BankWindows, ReceiptsRequestWritesWindows1250AndNotifiesTheReceiptsApplic
 
   EXPECT_EQ(FromOtherThread([id]() { return TLocalMessenger().SendAppMessage(id, WM_PAGE_SOURCE_REQUEST, 0, 0).Result; }),
             1);
-  ASSERT_EQ(window.Fake->Scripts.size(), 1);
-  EXPECT_EQ(window.Fake->Scripts.first().ExecutionID, int(PageSource::srReceipts));
+  ASSERT_EQ(window.Fake->ResultScripts.size(), 1);
   const QString result = ScriptResult(u"<p>Řeřicha – čaj</p>\r\n"_qs);
-  window.Fake->CompleteScript(0, result);
+  window.Answer(0, result);
 
   EXPECT_EQ(ReadFileBytes(ReceiptsFile()).toHex(),
             QByteArray::fromHex("3c703ed865f869636861209620e8616a3c2f703e0d0a").toHex());
@@ -276,7 +300,7 @@ TEST_F(BankWindows, ReceiptsRequestWritesWindows1250AndNotifiesTheReceiptsApplic
 TEST_F(BankWindows, ReceiptsFileWithoutTheReceiptsApplicationIsOnlyWritten)
 {
   TWindow window(0);
-  window.Bank.HandleScriptResult(PageSource::srReceipts, ScriptResult(u"<b>ok</b>"_qs));
+  ReceiptsAsk(window, ScriptResult(u"<b>ok</b>"_qs));
   EXPECT_EQ(ReadFileBytes(ReceiptsFile()), QByteArray("<b>ok</b>"));
   EXPECT_FALSE(FLog.Lines().contains(u"APP_MSG | POSTMESSAGE | FAILED"_qs));
   EXPECT_TRUE(window.Errors.isEmpty());
@@ -287,7 +311,7 @@ TEST_F(BankWindows, ReceiptsFileThatCannotBeMovedIsReportedAndNotAnnounced)
   TEndpointThread receipts(QString::fromUtf16(ReceiptsWindowClass));
   TWindow window(0);
   QDir().mkpath(ReceiptsFile() + u"/taken");
-  window.Bank.HandleScriptResult(PageSource::srReceipts, ScriptResult(u"<b>x</b>"_qs));
+  ReceiptsAsk(window, ScriptResult(u"<b>x</b>"_qs));
   EXPECT_TRUE(FLog.Lines().contains(u"APP_MSG | MOVE_FILE_EX | FAILED"_qs));
   EXPECT_EQ(window.Errors.size(), 1);
   EXPECT_FALSE(QFileInfo::exists(ReceiptsFile() + u".tmp"));
@@ -300,21 +324,16 @@ TEST_F(BankWindows, ReceiptsFileThatCannotBeMovedIsReportedAndNotAnnounced)
 TEST_F(BankWindows, ResultsWithoutSourceOrTargetAreOnlyLogged)
 {
   TWindow window(0);
-  window.Bank.HandleScriptResult(PageSource::srReceipts, QString());
+  ReceiptsAsk(window, QString());
   EXPECT_FALSE(QFileInfo::exists(ReceiptsFile()));
   window.Bank.SendTextToWindow(12345, QStringLiteral("x"));
-  window.Bank.HandleScriptResult(PageSource::srPlugin, ScriptResult(u"<i>p</i>"_qs));
-  window.Bank.HandleScriptResult(9, ScriptResult(u"<i>q</i>"_qs));
-  // A script that failed answers "null": no file, and no plugin gets it as the page.
-  window.Bank.HandleScriptResult(PageSource::srReceipts, QStringLiteral("null"));
-  window.Bank.HandleScriptResult(PageSource::srPlugin, QStringLiteral("null"));
+  // A script that failed answers "null": no file.
+  ReceiptsAsk(window, QStringLiteral("null"));
   EXPECT_FALSE(QFileInfo::exists(ReceiptsFile()));
   const QStringList lines = FLog.Lines();
-  EXPECT_EQ(lines.count(u"EXE_JSCRIPT | GET_SOURCE | EMPTY HTML"_qs), 3);
-  // Only the page-source scripts are logged as such: one size line, the plugin's.
-  EXPECT_EQ(lines.filter(u"EXE_JSCRIPT | GET_SOURCE | HTML SIZE"_qs).size(), 1);
+  EXPECT_EQ(lines.count(u"EXE_JSCRIPT | GET_SOURCE | EMPTY HTML"_qs), 2);
+  EXPECT_TRUE(lines.filter(u"EXE_JSCRIPT | GET_SOURCE | HTML SIZE"_qs).isEmpty());
   EXPECT_TRUE(lines.contains(u"COPY_DATA | INVALID HWND: 12345"_qs));
-  EXPECT_EQ(window.PluginSources, QStringList{u"<i>p</i>"_qs});
 }
 
 TEST_F(BankWindows, SavedSourceGoesWhereTheDialogSays)
@@ -343,7 +362,8 @@ TEST_F(BankWindows, SavedSourceGoesWhereTheDialogSays)
     }
   });
   driver.start(50);
-  window.Bank.HandleScriptResult(PageSource::srSaveSource, ScriptResult(u"<p>Čeština</p>"_qs));
+  ASSERT_TRUE(window.Bank.SavePageSource());
+  window.Answer(0, ScriptResult(u"<p>Čeština</p>"_qs));
   driver.stop();
 
   const QString saved = FEnvironment.Root() + u"/saved/page.txt";
