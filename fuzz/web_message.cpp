@@ -8,7 +8,7 @@
 #include "app/AppConst.h"
 #include "app/uSettingsRecord.h"
 #include "browser/uBrowserFrame.h"
-#include "engine/uFakeWebBrowser.h"
+#include "fake/uFakeWebBrowser.h"
 
 #include <QUrl>
 

@@ -5,7 +5,7 @@
 #include "app/SegoeFonts.h"
 #include "app/uAppSettings.h"
 #include "browser/uBrowserFrame.h"
-#include "engine/uFakeWebBrowser.h"
+#include "fake/uFakeWebBrowser.h"
 #include "history/uHistoryManager.h"
 #include "history/uOmniboxOverlay.h"
 #include "mainwindow/uURLDisplay.h"

@@ -12,7 +12,7 @@
 #include "downloads/uDownloadList.h"
 #include "downloads/uDownloadsMenu.h"
 #include "downloads/uInternalPages.h"
-#include "engine/uFakeWebDownload.h"
+#include "fake/uFakeWebDownload.h"
 #include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
 #include "history/uHistoryManager.h"

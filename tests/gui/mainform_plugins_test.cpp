@@ -9,7 +9,7 @@
 #include "app/uLogger.h"
 #include "browser/uBrowserFrame.h"
 #include "browser/uTarvoRouter.h"
-#include "engine/uFakeWebBrowser.h"
+#include "fake/uFakeWebBrowser.h"
 #include "mainwindow/uAppNotification.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uMainStatusBar.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/uFakeWebBrowser.h"
+#include "fake/uFakeWebBrowser.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
 

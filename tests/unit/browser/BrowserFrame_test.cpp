@@ -5,7 +5,7 @@
 #include "browser/uPopupBlockedBar.h"
 #include "browser/uPopupBlocker.h"
 #include "browser/uTarvoRouter.h"
-#include "engine/uFakeWebBrowser.h"
+#include "fake/uFakeWebBrowser.h"
 #include "favicons/uFaviconCache.h"
 #include "favicons/uImageList.h"
 #include "support/TestEnvironment.h"

@@ -4,8 +4,8 @@
 #include "app/uAppSettings.h"
 #include "app/uFolders.h"
 #include "browser/uBrowserFrame.h"
-#include "engine/uFakeWebBrowser.h"
-#include "engine/uFakeWebDownload.h"
+#include "fake/uFakeWebBrowser.h"
+#include "fake/uFakeWebDownload.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>

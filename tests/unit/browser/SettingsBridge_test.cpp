@@ -7,7 +7,7 @@
 #include "browser/uSettingsMessage.h"
 #include "browser/uSettingsPageScript.h"
 #include "browser/uTarvoRouter.h"
-#include "engine/uFakeWebBrowser.h"
+#include "fake/uFakeWebBrowser.h"
 #include "server/WebVersion.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"

@@ -1,7 +1,7 @@
 #include "app/uFreeFileName.h"
 #include "downloads/uDownloadList.h"
 #include "downloads/uInternalPages.h"
-#include "engine/uFakeWebDownload.h"
+#include "fake/uFakeWebDownload.h"
 #include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
 #include "history/uHistoryManager.h"

@@ -1,7 +1,7 @@
 #include "app/AppConst.h"
 #include "app/uAppSettings.h"
 #include "browser/uBrowserFrame.h"
-#include "engine/uFakeWebBrowser.h"
+#include "fake/uFakeWebBrowser.h"
 #include "mainwindow/uAddressRules.h"
 
 #include <gtest/gtest.h>

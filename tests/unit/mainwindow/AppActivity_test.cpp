@@ -2,7 +2,7 @@
 
 #include "app/AppMsgConst.h"
 #include "browser/uBrowserFrame.h"
-#include "engine/uFakeWebBrowser.h"
+#include "fake/uFakeWebBrowser.h"
 #include "mainwindow/uAppActivity.h"
 #include "mainwindow/uAppNotification.h"
 #include "server/WebVersion.h"

@@ -3,7 +3,7 @@
 
 #include "app/uAppSettings.h"
 #include "browser/uBrowserFrame.h"
-#include "engine/uFakeWebBrowser.h"
+#include "fake/uFakeWebBrowser.h"
 #include "mainwindow/uBankWindows.h"
 #include "mainwindow/uPageSource.h"
 #include "platform/uPlatform.h"

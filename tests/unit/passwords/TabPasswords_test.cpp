@@ -1,5 +1,5 @@
 #include "browser/uBrowserFrame.h"
-#include "engine/uFakeWebBrowser.h"
+#include "fake/uFakeWebBrowser.h"
 #include "passwords/uPasswordBar.h"
 #include "passwords/uPasswordChooser.h"
 #include "passwords/uPasswordManager.h"

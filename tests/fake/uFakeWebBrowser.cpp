@@ -1,6 +1,6 @@
-#include "engine/uFakeWebBrowser.h"
+#include "fake/uFakeWebBrowser.h"
 
-#include "engine/uFakeWebDownload.h"
+#include "fake/uFakeWebDownload.h"
 
 #include <QVBoxLayout>
 
