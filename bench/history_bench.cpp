@@ -1,5 +1,5 @@
 #include "history/uHistoryManager.h"
-#include "history/uOmniboxSuggestions.h"
+#include "omnibox/uOmniboxSuggestions.h"
 #include "MainThreadTime.h"
 
 #include <QCoreApplication>

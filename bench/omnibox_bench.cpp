@@ -4,7 +4,7 @@
 #include "favicons/uFaviconCache.h"
 #include "favicons/uImageList.h"
 #include "history/uHistoryManager.h"
-#include "history/uOmniboxOverlay.h"
+#include "omnibox/uOmniboxOverlay.h"
 
 #include <QApplication>
 #include <QBuffer>

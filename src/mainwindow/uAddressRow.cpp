@@ -5,7 +5,7 @@
 #include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
 #include "favorites/uFavoritesManager.h"
-#include "history/uOmniboxOverlay.h"
+#include "omnibox/uOmniboxOverlay.h"
 #include "mainwindow/uURLDisplay.h"
 #include "passwords/uTabPasswords.h"
 #include "ui/uGlyphButton.h"

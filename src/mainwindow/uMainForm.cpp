@@ -15,7 +15,7 @@
 #include "favoritesbar/uBookmarkEditing.h"
 #include "favoritesbar/uFavoritesBarFrame.h"
 #include "history/uHistoryManager.h"
-#include "history/uOmniboxOverlay.h"
+#include "omnibox/uOmniboxOverlay.h"
 #include "mainwindow/uAddressRules.h"
 #include "mainwindow/uAppActivity.h"
 #include "mainwindow/uAppNotification.h"

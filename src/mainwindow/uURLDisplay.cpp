@@ -4,7 +4,7 @@
 #include "app/uAppSettings.h"
 #include "browser/uBrowserFrame.h"
 #include "browser/uTarvoRouter.h"
-#include "history/uOmniboxOverlay.h"
+#include "omnibox/uOmniboxOverlay.h"
 #include "ui/uGlyphButton.h"
 
 #include <QClipboard>

@@ -7,7 +7,7 @@
 #include "browser/uBrowserFrame.h"
 #include "fake/uFakeWebBrowser.h"
 #include "history/uHistoryManager.h"
-#include "history/uOmniboxOverlay.h"
+#include "omnibox/uOmniboxOverlay.h"
 #include "mainwindow/uURLDisplay.h"
 #include "platform/uCompositor.h"
 #include "support/EventWait.h"

@@ -10,7 +10,7 @@
 #include "downloads/uDownloadList.h"
 #include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
-#include "history/uOmniboxOverlay.h"
+#include "omnibox/uOmniboxOverlay.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
 #include "support/EventWait.h"

@@ -11,7 +11,7 @@
 #include "browser/uBrowserFrame.h"
 #include "engine/uWebEnvironment.h"
 #include "favicons/uFaviconCache.h"
-#include "history/uOmniboxOverlay.h"
+#include "omnibox/uOmniboxOverlay.h"
 #include "mainwindow/uChromeTabs.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"

@@ -2,7 +2,7 @@
 // for the tab strip, driven by key and mouse events (offscreen).
 
 #include "history/uHistoryManager.h"
-#include "history/uOmniboxOverlay.h"
+#include "omnibox/uOmniboxOverlay.h"
 #include "platform/uCompositor.h"
 #include "support/EventWait.h"
 #include "support/WindowPixels.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "history/uOmniboxSuggestions.h"
+#include "omnibox/uOmniboxSuggestions.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "history/uOmniboxOverlay.h"
+#include "omnibox/uOmniboxOverlay.h"
 
 #include "app/uCommon.h"
 #include "favicons/uFaviconCache.h"

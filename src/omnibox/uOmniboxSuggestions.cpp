@@ -1,4 +1,4 @@
-#include "history/uOmniboxSuggestions.h"
+#include "omnibox/uOmniboxSuggestions.h"
 
 #include "favicons/uFaviconCache.h"
 #include "history/uHistoryManager.h"

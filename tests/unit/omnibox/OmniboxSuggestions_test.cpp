@@ -2,7 +2,7 @@
 #include "favicons/uFaviconKeys.h"
 #include "favicons/uImageList.h"
 #include "history/uHistoryManager.h"
-#include "history/uOmniboxSuggestions.h"
+#include "omnibox/uOmniboxSuggestions.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
