@@ -21,7 +21,7 @@
 #include "mainwindow/uAppNotification.h"
 #include "mainwindow/uBankBranding.h"
 #include "mainwindow/uBankWindows.h"
-#include "mainwindow/uChromeTabs.h"
+#include "ui/uChromeTabs.h"
 #include "mainwindow/uFeedback.h"
 #include "mainwindow/uFullScreenView.h"
 #include "commands/uFindBar.h"

@@ -3,7 +3,8 @@
 #include "browser/uBrowserFrame.h"
 #include "engine/uWebBrowser.h"
 #include "favicons/uFaviconCache.h"
-#include "mainwindow/uChromeTabs.h"
+#include "favicons/uImageList.h"
+#include "ui/uChromeTabs.h"
 #include "commands/uHotKey.h"
 #include "mainwindow/uTabSheet.h"
 
@@ -21,7 +22,7 @@ TTabHost::TTabHost(QWidget *AStripParent, QWidget *APagesParent, TFaviconCache *
 {
   ChromeTabs1->setObjectName(QStringLiteral("ChromeTabs1"));
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  ChromeTabs1->SetImages(FFaviconCache->Images());
+  ChromeTabs1->SetImageSource([cache = FFaviconCache](int index) { return cache->Images()->Image(index); });
   ChromeTabs1->OnActiveTabChanged = [this]() { StripActiveTabChanged(); };
   ChromeTabs1->OnCloseButtonClick = [this](int index) { CloseTab(index); };
   ChromeTabs1->OnTabMoved = [this](int from, int to) { StripTabMoved(from, to); };

@@ -8,7 +8,7 @@
 #include "browser/uBrowserFrame.h"
 #include "favicons/uFaviconCache.h"
 #include "mainwindow/uAddressRules.h"
-#include "mainwindow/uChromeTabs.h"
+#include "ui/uChromeTabs.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uMainStatusBar.h"
 #include "mainwindow/uProcessContext.h"

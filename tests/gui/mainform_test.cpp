@@ -12,7 +12,7 @@
 #include "engine/uWebEnvironment.h"
 #include "favicons/uFaviconCache.h"
 #include "omnibox/uOmniboxOverlay.h"
-#include "mainwindow/uChromeTabs.h"
+#include "ui/uChromeTabs.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uProcessContext.h"
 #include "support/EventWait.h"

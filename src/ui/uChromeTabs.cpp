@@ -1,7 +1,6 @@
-#include "mainwindow/uChromeTabs.h"
+#include "ui/uChromeTabs.h"
 
-#include "favicons/uImageList.h"
-#include "mainwindow/uTabStripPainting.h"
+#include "ui/uTabStripPainting.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -183,9 +182,9 @@ void TChromeTabs::SetActiveTabIndex(int AIndex)
     OnActiveTabChanged();
 }
 
-void TChromeTabs::SetImages(const TImageList *AImages)
+void TChromeTabs::SetImageSource(TImageSource ASource)
 {
-  FImages = AImages;
+  FImageSource = std::move(ASource);
   update();
 }
 
@@ -789,8 +788,8 @@ void TChromeTabs::PaintTab(QPainter &APainter, int AIndex) const
   if (!icon.isNull()) {
     if (tab.Spinning)
       TabStripPainting::PaintSpinner(APainter, icon, FSpinnerAngle, FSpinnerSweep, FScale, SpinnerColor);
-    if (FImages && tab.ImageIndex >= 0 && !(tab.Spinning && FHideImagesWhileSpinning))
-      APainter.drawImage(icon, FImages->Image(tab.ImageIndex));
+    if (FImageSource && tab.ImageIndex >= 0 && !(tab.Spinning && FHideImagesWhileSpinning))
+      APainter.drawImage(icon, FImageSource(tab.ImageIndex));
   }
   const int textLeft = icon.isNull() ? qRound(tab.X) + S(ContentLeft) : icon.right() + 1 + S(8);
   const int textRight = close.isNull() ? qRound(tab.X + tab.Width) - S(ContentRight) : close.left() - S(4);

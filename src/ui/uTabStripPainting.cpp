@@ -1,4 +1,4 @@
-#include "mainwindow/uTabStripPainting.h"
+#include "ui/uTabStripPainting.h"
 
 #include <QFontMetrics>
 #include <QImage>

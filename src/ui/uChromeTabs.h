@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QTimer>
@@ -10,7 +11,6 @@
 
 class QPainter;
 class QPainterPath;
-class TImageList;
 
 // The tab strip of the main window: tabs with a page icon (or a loading spinner), a title and a
 // close button, overlapping like the tabs of a desktop browser, a button for a new tab right
@@ -49,8 +49,9 @@ public:
   // Raises OnActiveTabChanged when the active tab changes; an index outside the strip is ignored.
   void SetActiveTabIndex(int AIndex);
 
-  void SetImages(const TImageList *AImages);
-  const TImageList *Images() const { return FImages; }
+  // The picture of a tab's image index (a null image for none).
+  using TImageSource = std::function<QImage(int AIndex)>;
+  void SetImageSource(TImageSource ASource);
 
   // Options. Changes made between BeginUpdate and EndUpdate are laid out once, at the end.
   void BeginUpdate();
@@ -147,7 +148,7 @@ private:
 
   QList<TTab> FTabs;
   int FActive = -1;
-  const TImageList *FImages = nullptr;
+  TImageSource FImageSource;
   int FUpdateCount = 0;
   bool FLayoutPending = false;
   bool FSizeTabsByContent = false;
