@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 
 TDownloadList::TDownloadList(const QString &AFolder, std::function<void(const QString &)> AStartDownload)
@@ -25,6 +26,21 @@ QStringList TDownloadList::ReservedNames() const
     if (const TDownloadEntry *entry = Find(tracked.ID))
       names << entry->FileName;
   return names;
+}
+
+QString TDownloadList::FormatBytes(qint64 ABytes)
+{
+  return QLocale(QLocale::Czech).formattedDataSize(qMax<qint64>(0, ABytes), 1, QLocale::DataSizeSIFormat);
+}
+
+QString TDownloadList::TransferText(const TDownloadEntry &AEntry)
+{
+  QString text = FormatBytes(AEntry.ReceivedBytes);
+  if (AEntry.TotalBytes >= 0)
+    text += u" z " + FormatBytes(AEntry.TotalBytes);
+  if (AEntry.State == desInProgress && AEntry.BytesPerSecond > 0)
+    text += u", " + FormatBytes(AEntry.BytesPerSecond) + u"/s";
+  return text;
 }
 
 void TDownloadList::DownloadStarting(TDownloadStarting &AArgs)

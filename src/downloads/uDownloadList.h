@@ -36,6 +36,11 @@ public:
   TDownloadList(const QString &AFolder, std::function<void(const QString &AURL)> AStartDownload);
   ~TDownloadList() override;
 
+  // "1,5 MB" and the like.
+  static QString FormatBytes(qint64 ABytes);
+  // How far a download is: "1,5 MB z 3 MB, 200 kB/s" (the total when known, the speed while it runs).
+  static QString TransferText(const TDownloadEntry &AEntry);
+
   // The engine's default download handler: takes the download (Handled) and gives it its file.
   void DownloadStarting(TDownloadStarting &AArgs);
 

@@ -1,7 +1,7 @@
 #include "downloads/uDownloadProgressRing.h"
 
 #include "downloads/uDownloadList.h"
-#include "downloads/uInternalPages.h"
+#include "ui/uToolTipText.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -38,11 +38,7 @@ QString TDownloadProgressRing::ToolTipText(const QString &AHint, const TDownload
   for (const TDownloadEntry &entry : AList.Entries()) {
     if (entry.State != desInProgress)
       continue;
-    QString line = QFileInfo(entry.FileName).fileName() + u": " + TInternalPages::FormatBytes(entry.ReceivedBytes);
-    if (entry.TotalBytes >= 0)
-      line += u" z " + TInternalPages::FormatBytes(entry.TotalBytes);
-    line += u", " + TInternalPages::FormatBytes(entry.BytesPerSecond) + u"/s";
-    lines << line;
+    lines << QFileInfo(entry.FileName).fileName() + u": " + TDownloadList::TransferText(entry);
   }
   return lines.join(u'\n');
 }
@@ -51,7 +47,8 @@ void TDownloadProgressRing::Update()
 {
   if (!FButton || !FList)
     return;
-  FButton->setToolTip(ToolTipText(FHint, *FList));
+  // File names come from the servers.
+  FButton->setToolTip(ToolTipText::Plain(ToolTipText(FHint, *FList)));
   if (!FList->HasActive()) {
     FSpinTimer.stop();
     hide();

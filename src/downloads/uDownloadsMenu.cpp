@@ -3,7 +3,6 @@
 #include "app/SegoeFonts.h"
 #include "downloads/uDownloadActionsMenu.h"
 #include "downloads/uDownloadList.h"
-#include "downloads/uInternalPages.h"
 #include "ui/uMenuItemPanel.h"
 #include "ui/uToolTipText.h"
 
@@ -49,7 +48,7 @@ QString TfrmDownloadsMenu::RowText(const TDownloadEntry &AEntry)
   case desInProgress:
     if (AEntry.TotalBytes > 0)
       return QStringLiteral("%1 · %2 %").arg(name).arg(AEntry.ReceivedBytes * 100 / AEntry.TotalBytes);
-    return name + u" · " + TInternalPages::FormatBytes(AEntry.ReceivedBytes);
+    return name + u" · " + TDownloadList::FormatBytes(AEntry.ReceivedBytes);
   case desCompleted:
     return name;
   case desCancelled:

@@ -8,7 +8,7 @@
 #include "app/uLogger.h"
 #include "browser/uPopupBlocker.h"
 #include "downloads/uDownloadList.h"
-#include "downloads/uInternalPages.h"
+#include "internalpages/uInternalPages.h"
 #include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
 #include "favicons/uFaviconCache.h"

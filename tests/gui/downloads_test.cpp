@@ -11,7 +11,7 @@
 #include "browser/uBrowserFrame.h"
 #include "downloads/uDownloadList.h"
 #include "downloads/uDownloadsMenu.h"
-#include "downloads/uInternalPages.h"
+#include "internalpages/uInternalPages.h"
 #include "fake/uFakeWebDownload.h"
 #include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"

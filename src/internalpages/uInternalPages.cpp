@@ -1,4 +1,4 @@
-#include "downloads/uInternalPages.h"
+#include "internalpages/uInternalPages.h"
 
 #include "app/AppConst.h"
 #include "app/uAppParams.h"
@@ -143,11 +143,7 @@ QString Button(const QString &AAction, int AID, const QString &AText, bool ADang
 
 QString DownloadRow(const TDownloadEntry &AEntry)
 {
-  QString progress = TInternalPages::FormatBytes(AEntry.ReceivedBytes);
-  if (AEntry.TotalBytes >= 0)
-    progress += u" z " + TInternalPages::FormatBytes(AEntry.TotalBytes);
-  if (AEntry.State == desInProgress && AEntry.BytesPerSecond > 0)
-    progress += u", " + TInternalPages::FormatBytes(AEntry.BytesPerSecond) + u"/s";
+  QString progress = TDownloadList::TransferText(AEntry);
   if (AEntry.State == desFailed && !AEntry.Reason.isEmpty())
     progress += u" – " + AEntry.Reason;
   QString bar;
@@ -213,11 +209,6 @@ bool TInternalPages::Build(const QString &AURL, TInternalPage &APage) const
   APage.MimeType = "text/html";
   APage.Body = html.toUtf8();
   return true;
-}
-
-QString TInternalPages::FormatBytes(qint64 ABytes)
-{
-  return QLocale(QLocale::Czech).formattedDataSize(qMax<qint64>(0, ABytes), 1, QLocale::DataSizeSIFormat);
 }
 
 QString TInternalPages::DownloadsPage() const

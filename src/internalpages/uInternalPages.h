@@ -23,9 +23,6 @@ public:
   static QString AboutPage();
   static QString SystemPage();
 
-  // "1,5 MB" and the like.
-  static QString FormatBytes(qint64 ABytes);
-
 private:
   const TDownloadList *FDownloads;
   const THistoryManager *FHistory;
