@@ -31,6 +31,7 @@
 #include "commands/uZoomLevels.h"
 #include "mainwindow/uMainStatusBar.h"
 #include "mainwindow/uProcessContext.h"
+#include "mainwindow/uStartupPages.h"
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uTabSheet.h"
 #include "mainwindow/uURLDisplay.h"
@@ -79,7 +80,7 @@ bool TakesText(const QWidget *AWidget)
 } // namespace
 
 TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory, const QString &AStartURL)
-    : FContext(AContext), FStartURL(AStartURL)
+    : FContext(AContext), FStartURL(AStartURL), FStartupPages(new TStartupPages(this))
 {
   setWindowTitle(QString::fromUtf16(AppConst::AppTitle));
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -95,6 +96,7 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
   Splitter->insertWidget(0, FTabs->Pages());
   Splitter->setStretchFactor(0, 1);
   ConnectTabHost();
+  ConnectStartupPages();
   ConnectAddressRow();
   FDownloads = new TWindowDownloads(this, pnlAddress->btnDownload, AContext.Downloads(), AContext.History(),
                                     [this]() { OpenInternalPage(QStringLiteral("tarvo://downloads")); });
@@ -145,7 +147,7 @@ TMainForm::~TMainForm()
   FBankWindows.reset();
   FAppActivity.reset();
   qApp->removeEventFilter(this);
-  FStartupLoading = false;
+  FStartupPages->Stop();
   // Their pages use the profile as the tabs do.
   CloseAuxiliaryWindows();
   for (const QPointer<TfrmFeedback> &feedback : std::as_const(FFeedbackWindows))
@@ -157,7 +159,6 @@ TMainForm::~TMainForm()
   FTabs->DestroyAll();
   // The plugin column is a child of this window: the host panel leaves it first.
   FPlugins.reset();
-  FStartupURLs.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,7 +238,6 @@ void TMainForm::ConnectTabHost()
   FTabs->OnContextMenuAction = [this](TBrowserFrame *frame, int selection, int editable, const QString &data) {
     ContextMenuTarget(frame, selection != 0, editable != 0, data);
   };
-  FTabs->OnStartupPageReady = [this](TBrowserFrame *frame, const QString &url) { StartupPageReady(frame, url); };
   FTabs->OnActivePageReady = [this](TBrowserFrame *frame, const QString &url) { FPlugins->PageReady(frame, url); };
   FTabs->OnActivePluginData = [this](TBrowserFrame *, const QHash<QString, QString> &fields) {
     FPlugins->PluginData(fields);
@@ -523,67 +523,40 @@ bool TMainForm::KeyPreview(QEvent *AEvent)
 // ---------------------------------------------------------------------------------------------
 // Start-up pages
 
+bool TMainForm::StartupLoading() const { return FStartupPages->Loading(); }
+
 void TMainForm::OnWVInitialized()
 {
   LogLine(QStringLiteral("STARTUP | WV_INITIALIZED"));
-  if (FTabs->Count() > 0)
-    return;
-  const QString startURL = AppParams::CleanStartURL(FStartURL);
-  if (!startURL.isEmpty()) {
-    CreateNewTab(startURL, false, QString());
-    return;
-  }
-  FStartupURLs = UserSetup().StartupURLs;
-  FStartupIndex = 0;
-  if (FStartupURLs.isEmpty()) {
-    CreateNewTab(AboutBlank, false, QString());
-    return;
-  }
-  FStartupLoading = true;
-  OpenNextStartupURL();
+  if (FTabs->Count() == 0)
+    FStartupPages->Begin(AppParams::CleanStartURL(FStartURL), UserSetup().StartupURLs);
 }
 
-void TMainForm::OpenNextStartupURL()
+void TMainForm::ConnectStartupPages()
 {
-  if (TBrowserFrame *active = GetActiveBrowser())
-    LogFmt("STARTUP | ACTIVE_FRAME=%p | URL=%s", static_cast<void *>(active),
-           qUtf8Printable(active->CurrentURL()));
-  else
-    LogLine(QStringLiteral("STARTUP | ACTIVE BROWSER | NIL"));
-  LogFmt("STARTUP | INDEX/COUNT | %d/%d", FStartupIndex, int(FStartupURLs.size()));
-  if (FStartupIndex >= FStartupURLs.size()) {
-    FStartupLoading = false;
-    LogLine(QStringLiteral("STARTUP | NEXT_URL | NO NEXT URL - SUCCESS"));
+  connect(FStartupPages, &TStartupPages::aboutToOpen, this, [this]() {
+    if (TBrowserFrame *active = GetActiveBrowser())
+      LogFmt("STARTUP | ACTIVE_FRAME=%p | URL=%s", static_cast<void *>(active),
+             qUtf8Printable(active->CurrentURL()));
+    else
+      LogLine(QStringLiteral("STARTUP | ACTIVE BROWSER | NIL"));
+  });
+  connect(FStartupPages, &TStartupPages::openTab, this, [this](const QString &url) {
+    CreateNewTab(url);
+    const QWidget *focus = focusWidget();
+    QString control = QStringLiteral("NIL");
+    if (focus)
+      control = focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
+                                              : focus->objectName();
+    LogLine(u"FOCUS | ActiveControl=" + control);
+  });
+  connect(FStartupPages, &TStartupPages::finished, this, [this]() {
     QTimer::singleShot(0, this, [this]() { pnlAddress->btnMenu->setFocus(Qt::OtherFocusReason); });
-    return;
-  }
-  const QString url = FStartupURLs.at(FStartupIndex);
-  LogLine(u"STARTUP | NEXT_URL | " + url);
-  CreateNewTab(url, false, QString());
-  ++FStartupIndex;
-  const QWidget *focus = focusWidget();
-  QString control = QStringLiteral("NIL");
-  if (focus)
-    control = focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
-                                            : focus->objectName();
-  LogLine(u"FOCUS | ActiveControl=" + control);
-}
-
-void TMainForm::StartupPageReady(TBrowserFrame *AFrame, const QString &AURL)
-{
-  LogFmt("STARTUP | PAGE_READY | FRAME=%p", static_cast<void *>(AFrame));
-  LogLine(u"STARTUP | PAGE_READY | URL=" + AURL);
-  LogFmt("STARTUP | PAGE_READY | INDEX=%d", FStartupIndex);
-  LogLine(u"STARTUP | PAGE_READY | BROWSER=" +
-          QStringLiteral("%1").arg(quintptr(AFrame), 8, 16, QLatin1Char('0')).toUpper());
-  LogFmt("STARTUP | PAGE_READY | FStartupLoading=%d", FStartupLoading ? 1 : 0);
-  // The next tab is made after the engine's completion callback has returned.
-  if (FStartupLoading)
-    QTimer::singleShot(0, this, [this]() {
-      if (FStartupLoading)
-        OpenNextStartupURL();
-    });
-  FContext.PageReady();
+  });
+  FTabs->OnStartupPageReady = [this](TBrowserFrame *frame, const QString &url) {
+    FStartupPages->PageReady(frame, url);
+    FContext.PageReady();
+  };
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -29,6 +29,7 @@ class TPageCommands;
 class TfrmBaseMenu;
 class TfrmMainMenu;
 class TProcessContext;
+class TStartupPages;
 class TTabHost;
 class TTabSheet;
 class TWebBrowser;
@@ -78,7 +79,6 @@ public:
 
   // The frame of the active page, or none; logs what changed since the last call.
   TBrowserFrame *GetActiveBrowser();
-  void OpenNextStartupURL();
   void ActivateTabSheet(TTabSheet *APage);
   void ActivateTabByIndex(int AIndex);
   void CloseContextMenu();
@@ -114,7 +114,7 @@ public:
 
   TProcessContext &Context() const { return FContext; }
   TReloadMode ReloadMode() const { return pnlAddress->ReloadMode(); }
-  bool StartupLoading() const { return FStartupLoading; }
+  bool StartupLoading() const;
   int PageCount() const;
 
   // Where the window is now, as the settings file stores it.
@@ -150,7 +150,7 @@ private:
   void UpdateISTPState();
   void ActiveTabChanged(TBrowserFrame *AFrame, bool AAwaitingAddress);
   void ActiveSecurityChanged(TBrowserFrame *AFrame);
-  void StartupPageReady(TBrowserFrame *AFrame, const QString &AURL);
+  void ConnectStartupPages();
   void ShowZoomForm();
   void CloseAuxiliaryWindows();
 
@@ -207,9 +207,7 @@ private:
   bool FMenuClosedByButton = false; // that press was on the menu button: its release does not reopen
   bool FUIFullScreen = false;
   bool FWasMaximized = false; // before the window's own full-screen mode
-  bool FStartupLoading = false;
-  int FStartupIndex = 0;
-  QStringList FStartupURLs;
+  TStartupPages *const FStartupPages;
   TActiveBrowserRec FActiveBrowserRec;
 
   bool FSettingsSaved = false;
