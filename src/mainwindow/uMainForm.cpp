@@ -783,12 +783,31 @@ void TMainForm::EditBookmarkOfPage()
     pnlAddress->UpdateFavoriteButton();
 }
 
-void TMainForm::ToggleBookmarksBar()
+void TMainForm::ToggleView(TViewToggle AToggle)
 {
   CloseMenus();
   TDesignSetup &design = UserSetup().Design;
-  design.BookmarksBarVisible = !design.BookmarksBarVisible;
-  pnlFavorite->setVisible(design.BookmarksBarVisible);
+  switch (AToggle) {
+  case vtBookmarksBar:
+    design.BookmarksBarVisible = !design.BookmarksBarVisible;
+    pnlFavorite->setVisible(design.BookmarksBarVisible);
+    break;
+  case vtStatusBar:
+    design.StatusBarVisible = !design.StatusBarVisible;
+    StatusBar->setVisible(design.StatusBarVisible);
+    break;
+  case vtTitleBar:
+    FTabOptions.InTitleBar = !FTabOptions.InTitleBar;
+    design.TitleBarVisible = !FTabOptions.InTitleBar;
+    ApplyTabOptions();
+    break;
+  case vtTabWidth:
+    design.ChromeTabWidth = !design.ChromeTabWidth;
+    FTabOptions.SizeTabsByContent = design.ChromeTabWidth;
+    ApplyTabOptions();
+    break;
+  }
+  // Kept at once, and the menu names what the next click does.
   SaveUserSetup();
   UpdateToggleCaptions();
 }
@@ -808,37 +827,6 @@ void TMainForm::ToggleUIFullScreen()
   } else if (!FWasMaximized) {
     showNormal();
   }
-}
-
-void TMainForm::ToggleTitleBar()
-{
-  CloseMenus();
-  FTabOptions.InTitleBar = !FTabOptions.InTitleBar;
-  ApplyTabOptions();
-  UserSetup().Design.TitleBarVisible = !FTabOptions.InTitleBar;
-  SaveUserSetup();
-  UpdateToggleCaptions();
-}
-
-void TMainForm::ToggleStatusBar()
-{
-  CloseMenus();
-  TDesignSetup &design = UserSetup().Design;
-  design.StatusBarVisible = !design.StatusBarVisible;
-  StatusBar->setVisible(design.StatusBarVisible);
-  SaveUserSetup();
-  UpdateToggleCaptions();
-}
-
-void TMainForm::ToggleTabWidth()
-{
-  CloseMenus();
-  TDesignSetup &design = UserSetup().Design;
-  design.ChromeTabWidth = !design.ChromeTabWidth;
-  FTabOptions.SizeTabsByContent = design.ChromeTabWidth;
-  ApplyTabOptions();
-  SaveUserSetup();
-  UpdateToggleCaptions();
 }
 
 void TMainForm::UpdateToggleCaptions()
@@ -905,9 +893,9 @@ void TMainForm::CreateCommands()
 void TMainForm::ConnectWindowActions()
 {
   TMainActions &a = *ActionManager;
-  connect(a.actToggleTitleBar, &QAction::triggered, this, [this]() { ToggleTitleBar(); });
-  connect(a.actToggleStatusBar, &QAction::triggered, this, [this]() { ToggleStatusBar(); });
-  connect(a.actToggleTabWidth, &QAction::triggered, this, [this]() { ToggleTabWidth(); });
+  connect(a.actToggleTitleBar, &QAction::triggered, this, [this]() { ToggleView(vtTitleBar); });
+  connect(a.actToggleStatusBar, &QAction::triggered, this, [this]() { ToggleView(vtStatusBar); });
+  connect(a.actToggleTabWidth, &QAction::triggered, this, [this]() { ToggleView(vtTabWidth); });
   connect(a.actSaveSource, &QAction::triggered, this, [this]() {
     CloseMenus();
     FBankWindows->SavePageSource();
@@ -1091,7 +1079,7 @@ void TMainForm::ExecuteHotKey(THotKeyAction AAction)
     OpenFullScreenView();
     break;
   case hkaToggleBookmarksBar:
-    ToggleBookmarksBar();
+    ToggleView(vtBookmarksBar);
     break;
   case hkaFind:
     FFindBar->Open();

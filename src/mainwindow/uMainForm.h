@@ -87,8 +87,10 @@ public:
   void CloseMainMenu();
   // The quick bookmark dialog for the active page, under the star button.
   void EditBookmarkOfPage();
-  // The favorites bar shown or hidden, and the setting saved.
-  void ToggleBookmarksBar();
+  // A view setting flipped: the favorites bar, the tabs in the title bar, the status bar, tabs as
+  // wide as their titles. It is applied and saved at once.
+  enum TViewToggle { vtBookmarksBar, vtTitleBar, vtStatusBar, vtTabWidth };
+  void ToggleView(TViewToggle AToggle);
   // The window's own full-screen mode: bars hidden and the window maximised, or back.
   void ToggleUIFullScreen();
   // Carries out a keyboard command for the active tab; nothing without one.
@@ -163,9 +165,6 @@ private:
   void ContextMenuTarget(TBrowserFrame *AFrame, bool AHasSelection, bool AIsEditable, const QString &AData);
   void UpdateActionStates();
   void UpdateToggleCaptions();
-  void ToggleTitleBar();
-  void ToggleStatusBar();
-  void ToggleTabWidth();
   void SaveUserSetup();
   void ShowPluginSetup(int AIndex);
   // Saved passwords: the tab's part (with the settings of now) and the key icon's list.

@@ -519,7 +519,7 @@ void TMenusTest::viewTogglesAreSavedAtOnce()
   QVERIFY(FWindow.Form->findChild<QWidget *>(QStringLiteral("StatusBar"))->isHidden());
   QCOMPARE(actions->actToggleStatusBar->text(), QStringLiteral("Zobrazit stavový řádek"));
 
-  FWindow.Form->ToggleBookmarksBar();
+  FWindow.Form->ToggleView(TMainForm::vtBookmarksBar);
   QCOMPARE(saved("bookmarksBar"), QByteArray("0"));
   QVERIFY(FWindow.Form->findChild<QWidget *>(QStringLiteral("pnlFavorite"))->isHidden());
   QCOMPARE(actions->actToggleBookmarksBar->text(), QStringLiteral("Zobrazit lištu záložek"));
