@@ -28,16 +28,15 @@
 #include "commands/uHotKey.h"
 #include "commands/uMainActions.h"
 #include "commands/uPageCommands.h"
-#include "commands/uZoomLevels.h"
 #include "mainwindow/uMainStatusBar.h"
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uStartupPages.h"
+#include "mainwindow/uWindowZoom.h"
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uTabSheet.h"
 #include "mainwindow/uURLDisplay.h"
 #include "mainwindow/uWindowDownloads.h"
 #include "mainwindow/uWindowPlugins.h"
-#include "mainwindow/uZoomForm.h"
 #include "menus/uImageContextMenu.h"
 #include "menus/uLinkContextMenu.h"
 #include "menus/uMainMenu.h"
@@ -89,6 +88,11 @@ TMainForm::TMainForm(TProcessContext &AContext, TBrowserFactory ABrowserFactory,
   FBrowserFactory = ABrowserFactory;
   CreateControls();
   FTabs = new TTabHost(this, Splitter, AContext.FaviconCache(), std::move(ABrowserFactory));
+  FZoom = new TWindowZoom(this, FTabs, pnlAddress);
+  connect(FZoom, &TWindowZoom::zoomShown, this, [this](double factor) {
+    if (FMainMenu)
+      FMainMenu->UpdateZoomValue(factor);
+  });
   FPlugins = std::make_unique<TWindowPlugins>(
       AContext.PluginManager(), pnlPlugin, [this](bool visible, int width) { ShowPluginPanel(visible, width); }, this,
       [this]() { return FTabs->Frames(); }, AContext.PluginInstaller(), [this]() { return GetActiveBrowser(); });
@@ -153,7 +157,6 @@ TMainForm::~TMainForm()
   for (const QPointer<TfrmFeedback> &feedback : std::as_const(FFeedbackWindows))
     delete feedback.data();
   delete FFullScreenView.data();
-  delete FZoomForm.data();
   // The tabs go first: their browsers use the process's favicon cache and report to this window
   // until they are gone.
   FTabs->DestroyAll();
@@ -219,12 +222,12 @@ void TMainForm::ConnectTabHost()
   FTabs->OnActiveLoadingStateChanged = [this](TBrowserFrame *) {
     pnlAddress->UpdateReloadButton();
     // A new tab's browser is made after it became active: its zoom shows once it loads.
-    UpdateZoomIndicator();
+    FZoom->UpdateDisplays();
   };
   // The address the user or the program asked for shows while it loads.
   FTabs->OnActiveNavigationStarting = [this](TBrowserFrame *, const QString &) { pnlAddress->ShowURL(); };
   FTabs->OnActiveCanTranslate = [this](TBrowserFrame *) { pnlAddress->UpdateTranslateButton(); };
-  FTabs->OnActiveZoomChanged = [this](TBrowserFrame *) { UpdateZoomIndicator(); };
+  FTabs->OnActiveZoomChanged = [this](TBrowserFrame *) { FZoom->UpdateDisplays(); };
   FTabs->OnActiveSecurityChanged = [this](TBrowserFrame *frame) { ActiveSecurityChanged(frame); };
   FTabs->OnAddressesChanged = [this]() { UpdateISTPState(); };
   FTabs->OnLastTabClose = [this]() { close(); };
@@ -258,7 +261,7 @@ void TMainForm::ConnectAddressRow()
     return CreateNewTab(url, allowSearch, section);
   };
   rules.OpenNewWindow = [this](const QString &url) { FBankWindows->OpenNewWindow(url); };
-  connect(pnlAddress->URLDisplay->btnZoom, &QAbstractButton::clicked, this, &TMainForm::ShowZoomForm);
+  connect(pnlAddress->URLDisplay->btnZoom, &QAbstractButton::clicked, FZoom, &TWindowZoom::ShowPopup);
   connect(pnlAddress->URLDisplay->btnPasswords, &QAbstractButton::clicked, this, &TMainForm::ShowSavedPasswords);
 }
 
@@ -642,7 +645,7 @@ void TMainForm::ActiveTabChanged(TBrowserFrame *AFrame, bool AAwaitingAddress)
     pnlAddress->BeginAddressEditing();
   pnlAddress->ShowFrame(AFrame);
   FFindBar->Attach(AFrame);
-  UpdateZoomIndicator();
+  FZoom->UpdateDisplays();
   UpdateActionStates();
 }
 
@@ -740,8 +743,8 @@ void TMainForm::ShowMainMenu()
     };
     sources.OnPluginClick = [this](int index) { ShowPluginSetup(index); };
   }
-  sources.ZoomIn = [this]() { SetZoom(1); };
-  sources.ZoomOut = [this]() { SetZoom(-1); };
+  sources.ZoomIn = [this]() { FZoom->Step(1); };
+  sources.ZoomOut = [this]() { FZoom->Step(-1); };
   sources.ZoomFullScr = [this]() { ExecuteHotKey(hkaFullScreenWindow); };
   sources.IsAdmin = UserSetup().IsAdmin;
   FMainMenu = TfrmBaseMenu::Create<TfrmMainMenu>(this, *ActionManager, std::move(sources));
@@ -1100,50 +1103,6 @@ void TMainForm::ExecuteHotKey(THotKeyAction AAction)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Zoom
-
-void TMainForm::SetZoom(int AValue)
-{
-  if (AValue < -1 || AValue > 1)
-    return;
-  TBrowserFrame *frame = GetActiveBrowser();
-  if (!frame || !frame->Browser()->Initialized())
-    return;
-  TWebBrowser *browser = frame->Browser();
-  const double factor = ZoomLevels::SteppedFactor(browser->ZoomFactor(), AValue);
-  if (!qFuzzyCompare(factor, browser->ZoomFactor()))
-    browser->SetZoomFactor(factor);
-  UpdateZoomIndicator();
-}
-
-void TMainForm::UpdateZoomIndicator()
-{
-  pnlAddress->UpdateZoomIndicator();
-  const TBrowserFrame *frame = FTabs->ActiveFrame();
-  if (!frame || !frame->Browser()->Initialized())
-    return;
-  if (FZoomForm)
-    FZoomForm->ShowZoom(frame->Browser()->ZoomFactor());
-  if (FMainMenu)
-    FMainMenu->UpdateZoomValue(frame->Browser()->ZoomFactor());
-}
-
-void TMainForm::ShowZoomForm()
-{
-  if (FZoomForm)
-    FZoomForm->close();
-  FZoomForm = new TfrmZoomScreen(this);
-  FZoomForm->OnZoomOut = [this]() { ZoomOut(); };
-  FZoomForm->OnZoomIn = [this]() { ZoomIn(); };
-  FZoomForm->OnZoomReset = [this]() { ZoomReset(); };
-  const QWidget *button = pnlAddress->URLDisplay->btnZoom;
-  const QPoint below = button->mapToGlobal(QPoint(button->width(), button->height()));
-  // Under the button, its right edge at the button's right edge.
-  FZoomForm->ShowWithShadow(QPoint(below.x() - FZoomForm->width(), below.y()));
-  UpdateZoomIndicator();
-}
-
-// ---------------------------------------------------------------------------------------------
 // Windows of their own
 
 void TMainForm::ShowFeedback()
@@ -1175,8 +1134,7 @@ void TMainForm::OpenFullScreenView()
 
 void TMainForm::CloseAuxiliaryWindows()
 {
-  if (FZoomForm)
-    FZoomForm->close();
+  FZoom->ClosePopup();
   for (const QPointer<TfrmFeedback> &feedback : std::as_const(FFeedbackWindows))
     if (feedback)
       feedback->close();

@@ -21,7 +21,7 @@ class TBrowserFrame;
 class TFindBar;
 class TfrmFeedback;
 class TfrmFullScreenView;
-class TfrmZoomScreen;
+class TWindowZoom;
 class TMainActions;
 class TFavoritesBarFrame;
 class TMainStatusBar;
@@ -96,14 +96,7 @@ public:
   // Carries out a keyboard command for the active tab; nothing without one.
   void ExecuteHotKey(THotKeyAction AAction);
 
-  // Zoom of the active tab: -1 a level smaller, 0 back to 100 %, 1 a level larger (levels in
-  // commands/uZoomLevels); any other value is ignored. Then the displays follow.
-  void SetZoom(int AValue);
-  void ZoomIn() { SetZoom(1); }
-  void ZoomOut() { SetZoom(-1); }
-  void ZoomReset() { SetZoom(0); }
-  // The active tab's zoom in the zoom button's hint and the open zoom popup.
-  void UpdateZoomIndicator();
+  TWindowZoom &Zoom() const { return *FZoom; }
   // A new feedback window centred on this one.
   void ShowFeedback();
   // The active tab's address anew on a whole monitor.
@@ -153,7 +146,6 @@ private:
   void ActiveTabChanged(TBrowserFrame *AFrame, bool AAwaitingAddress);
   void ActiveSecurityChanged(TBrowserFrame *AFrame);
   void ConnectStartupPages();
-  void ShowZoomForm();
   void CloseAuxiliaryWindows();
 
   // Commands and menus.
@@ -185,7 +177,7 @@ private:
   TMainStatusBar *StatusBar = nullptr;
   TWindowEdgeResizer *FEdgeResizer = nullptr;
   TFindBar *FFindBar = nullptr;
-  QPointer<TfrmZoomScreen> FZoomForm;
+  TWindowZoom *FZoom = nullptr;
   // Windows of their own with a page in this window's profile: closed with the window.
   QList<QPointer<TfrmFeedback>> FFeedbackWindows;
   QPointer<TfrmFullScreenView> FFullScreenView;

@@ -11,6 +11,7 @@
 #include "engine/uWebEnvironment.h"
 #include "mainwindow/uFullScreenView.h"
 #include "mainwindow/uMainForm.h"
+#include "mainwindow/uWindowZoom.h"
 #include "mainwindow/uProcessContext.h"
 #include "support/EventWait.h"
 #include "support/PageScript.h"
@@ -146,13 +147,13 @@ void TMainFormEngineKeysTest::zoomStepsShrinkTheLayoutWidth()
   OpenWindow(FHttp.URL(QStringLiteral("/plain")));
   const int width = Evaluate(QStringLiteral("window.innerWidth")).toInt();
   QVERIFY2(width > 300, qPrintable(QString::number(width)));
-  FForm->SetZoom(1);
-  FForm->SetZoom(1);
+  FForm->Zoom().Step(1);
+  FForm->Zoom().Step(1);
   QCOMPARE(Page()->Browser()->ZoomFactor(), 1.25);
   QCOMPARE(ZoomHint(), QStringLiteral("Lupa: 125 %"));
   TRY_VERIFY_WITH_TIMEOUT(qAbs(Evaluate(QStringLiteral("window.innerWidth")).toInt() - width / 1.25) <= 2,
                            PageTimeout);
-  FForm->SetZoom(0);
+  FForm->Zoom().Step(0);
   QCOMPARE(ZoomHint(), QStringLiteral("Lupa: 100 %"));
   TRY_COMPARE_WITH_TIMEOUT(Evaluate(QStringLiteral("window.innerWidth")).toInt(), width, PageTimeout);
 }
@@ -173,7 +174,7 @@ void TMainFormEngineKeysTest::ctrlWheelZoomIsFollowed()
   TRY_COMPARE_WITH_TIMEOUT(ZoomHint(), hint, 5000);
   QVERIFY(!Page()->IsLoading());
   // A step goes on from the level nearest to the engine's factor.
-  FForm->SetZoom(1);
+  FForm->Zoom().Step(1);
   QVERIFY(Page()->Browser()->ZoomFactor() > 1.1);
 }
 

@@ -10,6 +10,7 @@
 #include "mainwindow/uFeedback.h"
 #include "mainwindow/uFullScreenView.h"
 #include "mainwindow/uMainForm.h"
+#include "mainwindow/uWindowZoom.h"
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uZoomForm.h"
 #include "support/EventWait.h"
@@ -229,25 +230,25 @@ void TMainFormKeysTest::zoomStepsShowInTheHint()
 {
   OpenWindow();
   // Before any tab nothing zooms and nothing breaks.
-  FWindow.Form->SetZoom(1);
+  FWindow.Form->Zoom().Step(1);
   TFakeWebBrowser *page = OpenTab(QStringLiteral("https://zoom.test/"));
-  FWindow.Form->SetZoom(1);
-  FWindow.Form->SetZoom(1);
+  FWindow.Form->Zoom().Step(1);
+  FWindow.Form->Zoom().Step(1);
   QCOMPARE(page->ZoomFactor(), 1.25);
   QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 125 %"));
   // Other values are ignored.
-  FWindow.Form->SetZoom(2);
+  FWindow.Form->Zoom().Step(2);
   QCOMPARE(page->ZoomFactor(), 1.25);
-  FWindow.Form->SetZoom(0);
+  FWindow.Form->Zoom().Step(0);
   QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 100 %"));
   // A factor the page set itself (Ctrl and the wheel) is reported and stepped on from its nearest
   // level.
   page->SetZoomFactor(0.8);
   QCOMPARE(ZoomButton()->toolTip(), QStringLiteral("Lupa: 80 %"));
-  FWindow.Form->SetZoom(1);
+  FWindow.Form->Zoom().Step(1);
   QCOMPARE(page->ZoomFactor(), 0.9);
   page->SetZoomFactor(0.8);
-  FWindow.Form->SetZoom(-1);
+  FWindow.Form->Zoom().Step(-1);
   QCOMPARE(page->ZoomFactor(), 0.67);
   // Each tab keeps its own zoom; the hint follows the active one.
   OpenTab(QStringLiteral("https://other.test/"));
@@ -303,7 +304,7 @@ void TMainFormKeysTest::zoomPopupClosesOnAPressOutside()
   QTest::mousePress(FWindow.Form->findChild<QWidget *>(QStringLiteral("StatusBar")), Qt::LeftButton);
   TRY_VERIFY(popup.isNull());
   // A later step does not reach the closed popup.
-  FWindow.Form->SetZoom(1);
+  FWindow.Form->Zoom().Step(1);
   QCOMPARE(page->ZoomFactor(), 1.1);
   // Opened again it shows the current zoom.
   QTest::mouseClick(ZoomButton(), Qt::LeftButton);
