@@ -2,7 +2,7 @@
 #include "FuzzApplication.h"
 
 #include "app/uSettingsRecord.h"
-#include "mainwindow/uAddressRules.h"
+#include "address/uAddressText.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   const QString text = QString::fromUtf8(FuzzApplication::Bytes(data, size));
   if (!text.trimmed().isEmpty())
-    TAddressRules::ResolveInput(text);
-  TAddressRules::CompleteDomain(text, true);
-  TAddressRules::CompleteDomain(text, false);
-  TAddressRules::SearchURL(text);
-  TAddressRules::DisplayURL(text);
+    AddressText::ResolveInput(text);
+  AddressText::CompleteDomain(text, true);
+  AddressText::CompleteDomain(text, false);
+  AddressText::SearchURL(text);
+  AddressText::DisplayURL(text);
   QString joined;
-  for (const TURLSegment &segment : TAddressRules::SplitURL(text))
+  for (const TURLSegment &segment : AddressText::SplitURL(text))
     joined += segment.Text;
   // The scheme piece is written in lower case ("HTTP://" shows as "http://").
   FuzzApplication::Expect(joined.compare(text.trimmed(), Qt::CaseInsensitive) == 0,

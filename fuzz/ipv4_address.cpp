@@ -1,7 +1,7 @@
 // The IPv4 check on any text: what it accepts is four numbers 0-255 and maybe a port 1-65535.
 #include "FuzzApplication.h"
 
-#include "mainwindow/uAddressRules.h"
+#include "address/uAddressText.h"
 
 #include <QStringList>
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   const QString text = QString::fromUtf8(FuzzApplication::Bytes(data, size));
-  if (!TAddressRules::IsIPv4Address(text))
+  if (!AddressText::IsIPv4Address(text))
     return 0;
   const QStringList hostAndPort = text.split(u':');
   FuzzApplication::Expect(hostAndPort.size() <= 2, "one port at most");

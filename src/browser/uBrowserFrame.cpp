@@ -1,5 +1,7 @@
 #include "browser/uBrowserFrame.h"
 
+#include "address/uAddressText.h"
+#include "address/uTarvoRouter.h"
 #include "app/AppConst.h"
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
@@ -10,7 +12,6 @@
 #include "browser/uPopupBlocker.h"
 #include "browser/uScriptText.h"
 #include "browser/uSettingsPageScript.h"
-#include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
 #include "engine/uWebDownload.h"
 #include "favicons/uFaviconCache.h"
@@ -113,26 +114,11 @@ void TBrowserFrame::StartBrowser()
     FBrowser->CreateBrowser(this);
 }
 
-QString TBrowserFrame::NormalizeURL(const QString &AURL)
-{
-  const QString url = AURL.trimmed();
-  if (url.isEmpty() || url.startsWith(u"javascript:", Qt::CaseInsensitive) ||
-      url.startsWith(u"data:", Qt::CaseInsensitive))
-    return QString();
-  // Internal addresses arrive from everywhere: typed, handed over by another window, a favorite.
-  if (TTarvoRouter::IsVirtual(url))
-    return TarvoRouter().Resolve(url);
-  // "about:" too: a new tab's "about:blank" must not become "https://about:blank".
-  if (AppParams::HasKnownScheme(url) || url.startsWith(u"view-source:", Qt::CaseInsensitive))
-    return url;
-  return u"https://" + url;
-}
-
 void TBrowserFrame::Navigate(const QString &AURL)
 {
   if (FClosing)
     return;
-  const QString url = NormalizeURL(AURL);
+  const QString url = AddressText::Normalize(AURL);
   if (url.isEmpty())
     return;
   FPendingURL = url;

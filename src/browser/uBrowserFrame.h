@@ -126,9 +126,6 @@ public:
   using TWebMessageHandler = std::function<void(const QJsonObject &AMessage, const QString &ASource)>;
   void SetWebMessageHandler(const QString &AType, TWebMessageOrigin AOrigin, TWebMessageHandler AHandler);
 
-  // The address Navigate loads: trimmed, "https://" added unless it has a scheme of its own;
-  // empty when it is dropped (empty, "javascript:", "data:").
-  static QString NormalizeURL(const QString &AURL);
   // A text for between double quotes in a page script.
   static QString EscapeScriptText(const QString &AText);
   // A text as a single-quoted script string.

@@ -1,8 +1,8 @@
 #include "browser/uPopupBlocker.h"
 
+#include "address/uTarvoRouter.h"
 #include "app/AppConst.h"
 #include "app/uFolders.h"
-#include "browser/uTarvoRouter.h"
 
 #include <QUrl>
 

@@ -1,9 +1,9 @@
 #include "commands/uPageCommands.h"
 
+#include "address/uTarvoRouter.h"
 #include "app/AppConst.h"
 #include "app/uLogger.h"
 #include "browser/uBrowserFrame.h"
-#include "browser/uTarvoRouter.h"
 #include "commands/uImageDownloader.h"
 #include "commands/uMainActions.h"
 #include "commands/uQRCode.h"

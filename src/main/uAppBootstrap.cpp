@@ -1,5 +1,6 @@
 #include "main/uAppBootstrap.h"
 
+#include "address/uTarvoRouter.h"
 #include "app/AppConst.h"
 #include "app/SegoeFonts.h"
 #include "app/uAppParams.h"
@@ -8,7 +9,6 @@
 #include "app/uFolders.h"
 #include "app/uLogger.h"
 #include "app/uPendingStorageClear.h"
-#include "browser/uTarvoRouter.h"
 #include "engine/uWebEnvironment.h"
 #include "mainwindow/uBankBranding.h"
 #include "mainwindow/uProcessContext.h"

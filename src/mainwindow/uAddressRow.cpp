@@ -1,12 +1,12 @@
 #include "mainwindow/uAddressRow.h"
 
+#include "address/uTarvoRouter.h"
 #include "app/SegoeFonts.h"
 #include "browser/uBrowserFrame.h"
-#include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
 #include "favorites/uFavoritesManager.h"
-#include "omnibox/uOmniboxOverlay.h"
 #include "mainwindow/uURLDisplay.h"
+#include "omnibox/uOmniboxOverlay.h"
 #include "passwords/uTabPasswords.h"
 #include "ui/uGlyphButton.h"
 

@@ -1,42 +1,6 @@
 #include "mainwindow/uAddressRules.h"
 
-#include "app/uAppSettings.h"
 #include "browser/uBrowserFrame.h"
-#include "browser/uTarvoRouter.h"
-
-#include <QUrl>
-
-#include <algorithm>
-
-namespace {
-
-// A non-empty run of decimal digits whose value lies in [AMin, AMax].
-bool IsNumberInRange(QStringView AText, int AMin, int AMax)
-{
-  if (AText.isEmpty() || AText.size() > 5)
-    return false;
-  int value = 0;
-  for (const QChar c : AText) {
-    if (c < u'0' || c > u'9')
-      return false;
-    value = value * 10 + (c.unicode() - u'0');
-  }
-  return value >= AMin && value <= AMax;
-}
-
-bool HasBlank(const QString &AText)
-{
-  return std::any_of(AText.cbegin(), AText.cend(), [](QChar c) { return c.isSpace(); });
-}
-
-// Drops the first occurrence of APart, wherever it stands, letter case ignored.
-void RemoveFirst(QString &AText, QStringView APart)
-{
-  if (const qsizetype at = AText.indexOf(APart, 0, Qt::CaseInsensitive); at >= 0)
-    AText.remove(at, APart.size());
-}
-
-} // namespace
 
 TAddressMode TAddressRules::ModeForShift(Qt::KeyboardModifiers AShift)
 {
@@ -53,7 +17,7 @@ void TAddressRules::SubmitAddressText(const QString &AText, Qt::KeyboardModifier
   if (text.isEmpty())
     return;
   if (AShift & Qt::ControlModifier)
-    text = CompleteDomain(text, true);
+    text = AddressText::CompleteDomain(text, true);
   NavigateInput(text, GetActiveBrowser ? GetActiveBrowser() : nullptr, ModeForShift(AShift));
 }
 
@@ -65,7 +29,7 @@ void TAddressRules::NavigateInput(const QString &AText, TBrowserFrame *AFrame, T
   const QString text = AText.trimmed();
   if (!frame || text.isEmpty())
     return;
-  const TAddressTarget target = ResolveInput(text);
+  const TAddressTarget target = AddressText::ResolveInput(text);
   if (AMode == amNewWindow) {
     if (OpenNewWindow)
       OpenNewWindow(target.URL);
@@ -74,106 +38,4 @@ void TAddressRules::NavigateInput(const QString &AText, TBrowserFrame *AFrame, T
   if (!target.ShownText.isEmpty() && SetAddressText)
     SetAddressText(target.ShownText);
   frame->Navigate(target.URL);
-}
-
-TAddressTarget TAddressRules::ResolveInput(const QString &AText)
-{
-  const QString &text = AText;
-  // What an address with its scheme becomes is the tab's rule; typing adds only the rules for
-  // text without one.
-  if (TTarvoRouter::IsVirtual(text))
-    return {TBrowserFrame::NormalizeURL(text), TarvoRouter().ToVirtual(text)};
-  if (text.startsWith(u"http://", Qt::CaseInsensitive) || text.startsWith(u"https://", Qt::CaseInsensitive) ||
-      text.startsWith(u"edge://", Qt::CaseInsensitive))
-    return {TBrowserFrame::NormalizeURL(text), QString()};
-  if (IsIPv4Address(text)) {
-    const QString url = u"http://" + text;
-    return {url, url};
-  }
-  if (!HasBlank(text) && text.contains(u'.')) {
-    const QString url = u"https://" + text;
-    return {url, url};
-  }
-  if (text.compare(u"localhost", Qt::CaseInsensitive) != 0)
-    return {SearchURL(text), QString()};
-  const QString url = QStringLiteral("http://localhost");
-  return {url, url};
-}
-
-QString TAddressRules::CompleteDomain(const QString &AText, bool AAddWWW)
-{
-  QString text = AText.trimmed();
-  RemoveFirst(text, u"https://");
-  RemoveFirst(text, u"http://");
-  RemoveFirst(text, u"www.");
-  QString result = QStringLiteral("https://");
-  if (AAddWWW)
-    result += u"www.";
-  result += text;
-  if (!text.contains(u'.'))
-    result += UserSetup().General.DefaultTLD;
-  return result;
-}
-
-bool TAddressRules::IsIPv4Address(const QString &AText)
-{
-  QStringView host(AText);
-  if (const qsizetype colon = host.indexOf(u':'); colon >= 0) {
-    if (!IsNumberInRange(host.mid(colon + 1), 1, 65535))
-      return false;
-    host = host.left(colon);
-  }
-  const QList<QStringView> pieces = host.split(u'.');
-  return pieces.size() == 4 && std::all_of(pieces.cbegin(), pieces.cend(),
-                                           [](QStringView p) { return IsNumberInRange(p, 0, 255); });
-}
-
-QString TAddressRules::SearchURL(const QString &AText)
-{
-  return UserSetup().General.SearchUri + QString::fromLatin1(QUrl::toPercentEncoding(AText));
-}
-
-QString TAddressRules::ShortenURLForDisplay(const QString &AURL)
-{
-  QString url = AURL.trimmed();
-  if (url.isEmpty() || url.compare(u"about:blank", Qt::CaseInsensitive) == 0)
-    return AURL;
-  if (url.startsWith(u"https://", Qt::CaseInsensitive))
-    url.remove(0, 8);
-  else if (url.startsWith(u"http://", Qt::CaseInsensitive))
-    url.remove(0, 7);
-  if (url.startsWith(u"www.", Qt::CaseInsensitive))
-    url.remove(0, 4);
-  if (url.endsWith(u'/'))
-    url.chop(1);
-  return url;
-}
-
-QString TAddressRules::DisplayURL(const QString &AURL)
-{
-  return AURL.startsWith(u"tarvo://", Qt::CaseInsensitive) ? AURL : ShortenURLForDisplay(AURL);
-}
-
-QList<TURLSegment> TAddressRules::SplitURL(const QString &AText)
-{
-  QString rest = AText.trimmed();
-  if (rest.isEmpty())
-    return {};
-  QString protocol;
-  for (const QString &scheme : {QStringLiteral("https://"), QStringLiteral("http://")}) {
-    if (rest.startsWith(scheme, Qt::CaseInsensitive)) {
-      protocol = scheme;
-      rest.remove(0, scheme.size());
-      break;
-    }
-  }
-  const qsizetype slash = rest.indexOf(u'/');
-  const QString domain = slash < 0 ? rest : rest.left(slash);
-  const QString path = slash < 0 ? QString() : rest.mid(slash);
-  QList<TURLSegment> segments;
-  for (const TURLSegment &segment :
-       {TURLSegment{upProtocol, protocol}, TURLSegment{upDomain, domain}, TURLSegment{upPath, path}})
-    if (!segment.Text.isEmpty())
-      segments << segment;
-  return segments;
 }

@@ -1,8 +1,8 @@
 #include "mainwindow/uFeedback.h"
 
+#include "address/uTarvoRouter.h"
 #include "app/SegoeFonts.h"
 #include "app/uAppSettings.h"
-#include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
 #include "ui/uShadowForm.h"
 #include "ui/uWindowKeyHook.h"

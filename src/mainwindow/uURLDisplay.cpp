@@ -1,9 +1,9 @@
 #include "mainwindow/uURLDisplay.h"
 
+#include "address/uTarvoRouter.h"
 #include "app/SegoeFonts.h"
 #include "app/uAppSettings.h"
 #include "browser/uBrowserFrame.h"
-#include "browser/uTarvoRouter.h"
 #include "omnibox/uOmniboxOverlay.h"
 #include "ui/uGlyphButton.h"
 
@@ -210,7 +210,7 @@ void TURLDisplay::CloseOpenMenus()
 
 void TURLDisplay::UpdateAddressBar(const QString &aURL)
 {
-  inlURL->setText(TAddressRules::DisplayURL(aURL));
+  inlURL->setText(AddressText::DisplayURL(aURL));
 }
 
 void TURLDisplay::RenderURLDisplay(const QString &AText)
@@ -230,7 +230,7 @@ void TURLDisplay::RenderURLDisplay(const QString &AText)
   cursor.removeSelectedText();
   const TURLSecurityStyle &style = StyleFor(AText, state);
   const QColor text = reURLDisplay->palette().color(QPalette::Text);
-  for (const TURLSegment &segment : TAddressRules::SplitURL(AText))
+  for (const TURLSegment &segment : AddressText::SplitURL(AText))
     cursor.insertText(segment.Text, PartFormat(style, segment.Part, text));
 }
 
@@ -247,7 +247,7 @@ void TURLDisplay::EndAddressEditing()
   if (inlURL->text().trimmed().isEmpty())
     return;
   FUserEditingURL = false;
-  const QString text = TAddressRules::DisplayURL(inlURL->text());
+  const QString text = AddressText::DisplayURL(inlURL->text());
   inlURL->setText(text);
   inlURL->setCursorPosition(0);
   FDisplayURLText = text;
@@ -263,7 +263,7 @@ void TURLDisplay::CancelAddressEditing()
   FUserEditingURL = false;
   TBrowserFrame *frame = ActiveBrowser();
   const QString text =
-      frame ? TAddressRules::DisplayURL(TarvoRouter().ToVirtual(frame->ShownURL())) : QString();
+      frame ? AddressText::DisplayURL(TarvoRouter().ToVirtual(frame->ShownURL())) : QString();
   inlURL->setText(text);
   inlURL->show();
   RenderURLDisplay(text);

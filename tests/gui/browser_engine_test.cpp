@@ -2,10 +2,10 @@
 // server's certificate comes from a test CA made at start and trusted through the NSS database
 // under the temporary HOME.
 
+#include "address/uTarvoRouter.h"
 #include "app/uAppSettings.h"
 #include "browser/uBrowserFrame.h"
 #include "browser/uPopupBlockedBar.h"
-#include "browser/uTarvoRouter.h"
 #include "engine/uWebBrowser.h"
 #include "engine/uWebEnvironment.h"
 #include "support/EventWait.h"

@@ -1,17 +1,17 @@
 // The main window's keyboard commands, find bar, zoom popup and its two windows of their own over
 // the scripted engine: where the page itself does not matter.
 
+#include "address/uTarvoRouter.h"
 #include "app/SegoeFonts.h"
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
 #include "browser/uBrowserFrame.h"
-#include "browser/uTarvoRouter.h"
 #include "commands/uFindBar.h"
 #include "mainwindow/uFeedback.h"
 #include "mainwindow/uFullScreenView.h"
 #include "mainwindow/uMainForm.h"
-#include "mainwindow/uWindowZoom.h"
 #include "mainwindow/uProcessContext.h"
+#include "mainwindow/uWindowZoom.h"
 #include "mainwindow/uZoomForm.h"
 #include "support/EventWait.h"
 #include "support/FakeBrowserWindow.h"

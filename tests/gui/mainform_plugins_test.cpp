@@ -2,21 +2,21 @@
 // the pages the active tab finishes, the page source and form fields for the active panel, the
 // plugin column shared by two windows, the tabs' plugin lists and the server's plugin list.
 
+#include "address/uTarvoRouter.h"
 #include "app/AppMsgConst.h"
 #include "app/SegoeFonts.h"
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
 #include "app/uLogger.h"
 #include "browser/uBrowserFrame.h"
-#include "browser/uTarvoRouter.h"
 #include "fake/uFakeWebBrowser.h"
 #include "mainwindow/uAppNotification.h"
 #include "mainwindow/uMainForm.h"
 #include "mainwindow/uMainStatusBar.h"
+#include "mainwindow/uPageSource.h"
 #include "mainwindow/uProcessContext.h"
 #include "mainwindow/uTabHost.h"
 #include "mainwindow/uWindowPlugins.h"
-#include "mainwindow/uPageSource.h"
 #include "plugins/uPluginManager.h"
 #include "server/WebVersion.h"
 #include "support/EventWait.h"

@@ -120,7 +120,7 @@ private:
   {
     const QTextEdit *display = FWindow.Form->findChild<QTextEdit *>(QStringLiteral("reURLDisplay"));
     qsizetype at = 0;
-    for (const TURLSegment &segment : TAddressRules::SplitURL(display->toPlainText())) {
+    for (const TURLSegment &segment : AddressText::SplitURL(display->toPlainText())) {
       if (segment.Part == upDomain)
         break;
       at += segment.Text.size();

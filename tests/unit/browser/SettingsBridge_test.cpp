@@ -1,3 +1,4 @@
+#include "address/uTarvoRouter.h"
 #include "app/uAppParams.h"
 #include "app/uAppSettings.h"
 #include "app/uPendingStorageClear.h"
@@ -6,7 +7,6 @@
 #include "browser/uSettingsBridge.h"
 #include "browser/uSettingsMessage.h"
 #include "browser/uSettingsPageScript.h"
-#include "browser/uTarvoRouter.h"
 #include "fake/uFakeWebBrowser.h"
 #include "server/WebVersion.h"
 #include "support/LogCapture.h"

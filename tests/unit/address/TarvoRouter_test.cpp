@@ -1,4 +1,4 @@
-#include "browser/uTarvoRouter.h"
+#include "address/uTarvoRouter.h"
 
 #include <gtest/gtest.h>
 
