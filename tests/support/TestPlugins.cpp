@@ -21,6 +21,13 @@ TTestPlugins::TTestPlugins(const QString &APluginsFolder)
       FRecordFile(QFileInfo(FPluginsFolder).absolutePath() + u"/plugin-records.jsonl")
 {
   QDir().mkpath(FPluginsFolder);
+  // The program trusts plugins only along folders nobody else may write, from the program-data
+  // folder down: made so whatever the umask the tests run under.
+  const QString programData = QDir::cleanPath(qEnvironmentVariable("TARVO_PROGRAMDATA"));
+  const bool inside = !programData.isEmpty() && FPluginsFolder.startsWith(programData + u'/');
+  for (QString folder = FPluginsFolder; inside && folder.size() >= programData.size();
+       folder = QFileInfo(folder).path())
+    QFile::setPermissions(folder, OwnerOnlyWrite);
   QFile::setPermissions(FPluginsFolder, OwnerOnlyWrite);
   qputenv("TARVO_TEST_PLUGIN_OUT", QFile::encodeName(FRecordFile));
 }

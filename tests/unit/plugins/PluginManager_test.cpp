@@ -628,6 +628,10 @@ TEST_F(PluginHost, UninstallTargetNeverLeavesThePluginsFolder)
 {
   QDir().mkpath(Folder() + u"/a/b");
   QDir().mkpath(Environment.Root() + u"/elsewhere");
+  // A folder nobody else may write, whatever the umask: only its place outside keeps the uninstall away.
+  QFile::setPermissions(Environment.Root() + u"/elsewhere", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                                QFile::ReadGroup | QFile::ExeGroup |
+                                                                QFile::ReadOther | QFile::ExeOther);
   QFile::link(Environment.Root() + u"/elsewhere", Folder() + u"/link");
   const std::pair<QString, QString> cases[] = {
       {Folder() + u"/t.plugin", Folder() + u"/t.plugin"},
