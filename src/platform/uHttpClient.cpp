@@ -7,11 +7,31 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+
 namespace HttpClient {
 
 namespace {
 
 using TStart = std::function<QNetworkReply *(QNetworkAccessManager &)>;
+
+// Aborts a reply that is read only once it has finished as soon as its answer is announced or
+// received longer than AMaxBytes; AOnCutOff runs just before.
+void LimitAnswerSize(QNetworkReply *AReply, qint64 AMaxBytes, const std::function<void()> &AOnCutOff)
+{
+  // Progress reports come at most every 100 ms and the last one after the end, too late to cut
+  // anything off; every arrival of data is told at once.
+  const auto check = [AReply, AMaxBytes, AOnCutOff]() {
+    const QVariant announced = AReply->header(QNetworkRequest::ContentLengthHeader);
+    if (AReply->bytesAvailable() <= AMaxBytes && (!announced.isValid() || announced.toLongLong() <= AMaxBytes))
+      return;
+    if (AOnCutOff)
+      AOnCutOff();
+    AReply->abort();
+  };
+  QObject::connect(AReply, &QNetworkReply::metaDataChanged, AReply, check);
+  QObject::connect(AReply, &QNetworkReply::readyRead, AReply, check);
+}
 
 // Runs one request on the calling thread with a network stack of its own and waits for it.
 TResponse Perform(const TStart &AStart, int ATimeoutMs, qint64 AMaxAnswerBytes)
@@ -62,21 +82,6 @@ TResponse PerformOnWorker(const TStart &AStart, int ATimeoutMs)
 
 } // namespace
 
-void LimitAnswerSize(QNetworkReply *AReply, qint64 AMaxBytes, const std::function<void()> &AOnCutOff)
-{
-  // Progress reports come at most every 100 ms and the last one after the end, too late to cut
-  // anything off; every arrival of data is told at once.
-  const auto check = [AReply, AMaxBytes, AOnCutOff]() {
-    const QVariant announced = AReply->header(QNetworkRequest::ContentLengthHeader);
-    if (AReply->bytesAvailable() <= AMaxBytes && (!announced.isValid() || announced.toLongLong() <= AMaxBytes))
-      return;
-    if (AOnCutOff)
-      AOnCutOff();
-    AReply->abort();
-  };
-  QObject::connect(AReply, &QNetworkReply::metaDataChanged, AReply, check);
-  QObject::connect(AReply, &QNetworkReply::readyRead, AReply, check);
-}
 
 TResponse Get(const QString &AURL, int ATimeoutMs)
 {

@@ -3,10 +3,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
-
-class QNetworkReply;
-
 // Blocking HTTP calls for the few places that must wait for an answer, each with a network stack
 // of its own; Get and PostMultipart run on a worker thread, so the caller's event loop is not
 // re-entered. Every exchange is bounded: a time-out for all of it and a size cap for the answer.
@@ -35,9 +31,5 @@ TResponse PostMultipart(const QString &AURL, const QList<TFormPart> &AParts, int
 // that thread drops the request.
 TResponse PostOnThisThread(const QString &AURL, const QString &AContentType, const QByteArray &ABody,
                            int ATimeoutMs, qint64 AMaxAnswerBytes = DefaultMaxAnswerBytes);
-
-// Aborts a reply that is read only once it has finished as soon as its answer is announced or
-// received longer than AMaxBytes; AOnCutOff runs just before.
-void LimitAnswerSize(QNetworkReply *AReply, qint64 AMaxBytes, const std::function<void()> &AOnCutOff = {});
 
 } // namespace HttpClient
